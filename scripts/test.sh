@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and runs every test: the unit tests plain and
+# under AddressSanitizer with UndefinedBehaviorSanitizer, and the benchmarks
+# in a short mode.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sdk=$(bash "$root/scripts/setup.sh" | tail -n1)
+jobs=$(nproc)
+
+step() { echo; echo "== $*"; }
+
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -DMORLUNE_SDK_DIR="$sdk" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+step "release build"
+configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+step "unit tests"
+ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
+
+step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+configure_and_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMORLUNE_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+if compgen -G "$root/build/release/benchmarks/*_bench" >/dev/null; then
+  step "benchmarks (short mode)"
+  for b in "$root"/build/release/benchmarks/*_bench; do
+    "$b" --benchmark_min_time=0.01
+  done
+fi
+echo; echo "all tests passed"
