@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Title of a parameter as the host shows it ("Tap Level Edit 03" for the
+// families), or an empty string for an id that names no parameter.
+std::string paramTitle(int32_t id);
