@@ -1,0 +1,181 @@
+#pragma once
+
+#include "tap_set.h"
+
+#include <cstdint>
+
+// Sixteen-tap delay: one delay line per input channel, taps on a regular grid
+// (tap k at predelay + k * spacing samples), the tap sum mixed against the dry
+// signal with inverted sign.
+//
+// The engine is a plain record: its owner and the tests read the fields
+// directly. Its owner calls one operation at a time; nothing here locks.
+//
+// Three tap sets rotate. `playingIndex` sounds, `nextIndex` is being faded in,
+// `editIndex` is the newest one and the only one edits change. A change that
+// arrives while a crossfade runs goes into a third set, which becomes the next
+// set as soon as the running crossfade ends; so at most two sets sound together
+// and any number of edits during one crossfade makes one pending set.
+class TapDelayEngine
+{
+public:
+    using RenderRoutine = void (TapDelayEngine::*)(const float* const* inputs, float* const* outputs,
+                                                   int32_t frame);
+
+    TapDelayEngine() = default;
+    ~TapDelayEngine();
+    TapDelayEngine(const TapDelayEngine&) = delete;
+    TapDelayEngine& operator=(const TapDelayEngine&) = delete;
+
+    // Set-up, timing and delay lines.
+    void setSampleRate(float rate);
+    void setTempo(float bpm, int32_t numerator, int32_t denominator);
+    void setInputChannels(int32_t count);
+    void setAuxChannels(int32_t count);
+    void setOutputChannels(int32_t count);
+    void recomputeDelay();
+    void recomputePredelay();
+    float syncedDelayMs() const;
+    float syncedPredelayMs() const;
+    void resizeDelayLines();
+
+    // Steps of resizeDelayLines. fadeOldestSamples ramps `count` samples from
+    // `start` on (the oldest ones) up from -60 dB. relayDelayLines returns new
+    // rows holding the newest history of the old ones, so that every delay up to
+    // min(oldLength, newLength) reads the same sample at write position 0; it
+    // returns nullptr when the allocation fails and leaves the old rows alone.
+    static void fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length, int32_t start,
+                                  int32_t count);
+    static float** relayDelayLines(int32_t writePosition, const float* const* rows, int32_t newRowCount,
+                                   int32_t newLength, int32_t oldRowCount, int32_t oldLength);
+
+    // Note-value tables; an index outside its table is clamped to it.
+    static float denominatorFactor(int32_t index);
+    static float numeratorValue(int32_t index);
+    static float predelayNumeratorValue(int32_t index);
+
+    // Block processing. `auxInputs` is accepted and never read; `inputs` holds
+    // the buffers of `inputChannels`, `outputs` those of `outputChannels`.
+    void processBlock(const float* const* auxInputs, const float* const* inputs, float* const* outputs,
+                      int32_t numSamples);
+    void renderSample(const float* const* inputs, float* const* outputs, int32_t frame);
+    void renderCrossfade(const float* const* inputs, float* const* outputs, int32_t frame);
+    void renderBypass(const float* const* inputs, float* const* outputs, int32_t frame);
+    void beginTapSetChange();
+    void advanceCrossfade();
+    void updateMeters(int32_t numSamples);
+    void reset();
+
+    // Mix.
+    void setDryWet(float mix);
+    void setOutputGain(float gainDb);
+    void setBypass(bool on);
+
+    // Tap patterns, on the edit set.
+    void regenerateTaps();
+    void setTapActive(int32_t index, bool on);
+    void setTapLevel(int32_t index, float levelDb);
+    void updateTapRange();
+    void setTapRange(float rangeDb);
+    void rearrangeTapTimings(float value);
+    void rearrangeTapLevels(float value);
+    void rearrangeTaps(float value);
+
+    // Parameter setters, each acting only on a changed value.
+    void setDelaySync(bool on);
+    void setDelayTime(float timeMs);
+    void setDelayNumerator(float index);
+    void setDelayDenominator(float index);
+    void setPredelaySync(bool on);
+    void setPredelayTime(float timeMs);
+    void setPredelayNumerator(float index);
+    void setPredelayDenominator(float index);
+    void setNumberOfTaps(float count);
+    void setNumberOfSkips(float count);
+
+    // Routes a parameter's plain value to its setter; other ids do nothing.
+    void applyParameter(uint32_t id, float plain);
+
+    // Published meters and read-outs.
+    float inputPeakL = 0.0f;
+    float inputPeakR = 0.0f;
+    float outputPeakL = 0.0f;
+    float outputPeakR = 0.0f;
+    float maxDelayMs = 0.0f;
+    float maxDelayBars = 0.0f;
+    float elapsedSeconds = 0.0f;
+    int32_t numTaps = 0;
+    int32_t numSkips = 0;
+    int32_t tailSamples = 0;
+    bool tapsChanged = false;
+    bool metersReady = false;
+
+    float sampleRate = 44100.0f;
+    TapSet* editSet = &tapSets[0];
+    float tapRangeDb = 0.0f;
+    float delayTimeMs = 0.0f;
+    float predelayTimeMs = 0.0f;  // 0 is auto
+    int32_t meterCounter = 0;
+    int32_t meterInterval = 1000000000;  // no meters before a sample rate is set
+
+    // One row of lineLength samples per input channel.
+    float** delayLines = nullptr;
+    int32_t lineLength = 0;
+    int32_t writeIndex = 0;
+
+    // Plain list indices, truncated when a table is read.
+    float delayNumeratorIndex = 1.0f;
+    float delayDenominatorIndex = 0.0f;
+    float predelayNumeratorIndex = 1.0f;
+    float predelayDenominatorIndex = 0.0f;
+    int32_t timingSeed = 732;
+    int32_t levelSeed = 560;
+    float tempo = 100.0f;  // quarter notes per minute
+    float timeSigNumerator = 4.0f;
+    float timeSigDenominator = 4.0f;
+    bool delaySync = false;
+    bool predelaySync = false;
+
+    TapSet tapSets[3] = {};
+    int32_t playingIndex = 0;
+    int32_t nextIndex = 0;
+    int32_t editIndex = 0;
+    float crossfadePosition = 1.0f;  // weight of the playing set
+
+    // Fade constants, from setSampleRate.
+    float tempoFadeFloor = 0.0f;
+    float tempoFadeFactor = 0.0f;
+    float fadeFloor = 0.0f;
+    float fadeFactor = 0.0f;
+    int8_t fadeState = 0;  // -1 fading out, 0 steady, +1 fading in
+    int8_t tempoFadeState = 0;
+    float fadeGain = 1.0f;
+    float tempoFadeGain = 1.0f;
+
+    // Linear mix targets and the smoothed values in use.
+    float wetTarget = 0.0f;
+    float dryTarget = 0.0f;
+    float outputGainTarget = 0.0f;
+    float outputGain = 0.0f;
+    float wet = 0.0f;
+    float dry = 0.0f;
+
+    int32_t requestedAuxChannels = 0;
+    int32_t requestedInputChannels = 0;
+    int32_t requestedOutputChannels = 0;
+    int32_t auxChannels = 0;
+    int32_t inputChannels = 0;  // rows of delayLines
+    int32_t outputChannels = 0;
+
+    bool bypass = false;
+    RenderRoutine renderRoutine = &TapDelayEngine::renderSample;
+    float* inputPeaks = nullptr;   // running peak per input channel
+    float* outputPeaks = nullptr;  // running peak per output channel
+
+private:
+    void deriveSpacing();
+    void derivePredelay();
+    void keepPresentLines();
+    void updateReadOuts();
+    void chooseRenderRoutine();
+};
