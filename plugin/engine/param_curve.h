@@ -16,3 +16,8 @@ enum ParamCurve : int32_t
     kLogOffset16 = 8,
     kNoCurve = 9  // empty entry: every conversion gives -1
 };
+
+// Conversions of a value under a curve over the plain range a..b, in single
+// precision and without clamping. kNoCurve and unknown kinds give -1.
+float curveToNormalized(int32_t curve, float a, float b, float plain);
+float curveToPlain(int32_t curve, float a, float b, float normalized);

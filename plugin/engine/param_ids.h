@@ -78,3 +78,5 @@ constexpr int32_t kSkipActiveEzLastId = kSkipActiveEzFirstId + kNumTapPositions 
 
 // Every id from 0 to kMeterLastId but the four unused ones, plus the displays.
 constexpr int32_t kNumParameters = kMeterLastId + 1 - 4 + 4 * kNumTapPositions;  // 130
+
+static_assert(kSetSize == 46 && kNumTableEntries == 52 && kNumParameters == 130, "id layout");

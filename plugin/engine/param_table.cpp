@@ -1,7 +1,5 @@
 #include "param_table.h"
 
-#include <cmath>
-
 namespace {
 
 // Default tap pattern: levels repeat every five taps, only the first five
@@ -9,27 +7,6 @@ namespace {
 constexpr int kPatternLength = 5;
 constexpr float kDefaultTapLevelDb[kPatternLength] = {-9.0f, -6.0f, -7.5f, -12.0f, -3.0f};
 constexpr float kDefaultTapActive[kPatternLength] = {1.0f, 1.0f, 0.0f, 1.0f, 1.0f};
-
-float logOffsetToNormalized(float x, float a, float b, float o)
-{
-    const float r = 1.0f / (a + o);
-    return std::log((x + o) * r) / std::log((b + o) * r);
-}
-
-float logOffsetToPlain(float y, float a, float b, float o)
-{
-    const float lnA = std::log(a + o);
-    return std::exp((std::log(b + o) - lnA) * y + lnA) - o;
-}
-
-// Truncation toward zero through a 32-bit integer where one can hold the
-// value; larger magnitudes are whole numbers already, NaN stays NaN.
-float truncateToWhole(float v)
-{
-    if (v > -2147483648.0f && v < 2147483648.0f)
-        return static_cast<float>(static_cast<int32_t>(v));
-    return v;
-}
 
 bool inTable(int32_t id)
 {
@@ -95,76 +72,14 @@ ParamTable::ParamTable()
     set(kNumberOfSkipsId, static_cast<float>(skips), 0.0f, 16.0f, kIntLinear);
 }
 
-float ParamTable::toNormalized(int32_t id, float x) const
+float ParamTable::toNormalized(int32_t id, float plain) const
 {
-    if (!inTable(id))
-        return -1.0f;
-    const float a = minValue[id];
-    const float b = maxValue[id];
-    switch (curve[id])
-    {
-    case kIntLinear:
-    case kLinear:
-        return (x - a) / (b - a);
-    case kDecibel:
-        if (x > 1e-25f)
-            return 20.0f * std::log10(x) / (b - a) + 1.0f;
-        return -1.0f;
-    case kExponential:
-    {
-        const float r = 1.0f / a;
-        return std::log(x * r) / std::log(b * r);
-    }
-    case kSquareRoot:
-        return (std::sqrt(x) - std::sqrt(a)) / (std::sqrt(b) - std::sqrt(a));
-    case kCubeRoot:
-        return (std::cbrt(x) - std::cbrt(a)) / (std::cbrt(b) - std::cbrt(a));
-    case kLogOffset1:
-        return logOffsetToNormalized(x, a, b, 1.0f);
-    case kLogOffset4:
-        return logOffsetToNormalized(x, a, b, 4.0f);
-    case kLogOffset16:
-        return logOffsetToNormalized(x, a, b, 16.0f);
-    default:
-        return -1.0f;
-    }
+    return inTable(id) ? curveToNormalized(curve[id], minValue[id], maxValue[id], plain) : -1.0f;
 }
 
-float ParamTable::toPlain(int32_t id, float y) const
+float ParamTable::toPlain(int32_t id, float normalized) const
 {
-    if (!inTable(id))
-        return -1.0f;
-    const float a = minValue[id];
-    const float b = maxValue[id];
-    switch (curve[id])
-    {
-    case kIntLinear:
-        return truncateToWhole((b - a) * y + a);
-    case kLinear:
-        return (b - a) * y + a;
-    case kDecibel:
-        return std::pow(10.0f, (y - 1.0f) * (b - a) * 0.05f);
-    case kExponential:
-        return a * std::exp(std::log(b / a) * y);
-    case kSquareRoot:
-    {
-        const float s = std::sqrt(a) + (std::sqrt(b) - std::sqrt(a)) * y;
-        return s * s;
-    }
-    case kCubeRoot:
-    {
-        const float c = std::cbrt(a) + (std::cbrt(b) - std::cbrt(a)) * y;
-        return c * c * c;
-    }
-    case kLogOffset1:
-        return logOffsetToPlain(y, a, b, 1.0f);
-    case kLogOffset4:
-        return logOffsetToPlain(y, a, b, 4.0f);
-    case kLogOffset16:
-        return logOffsetToPlain(y, a, b, 16.0f);
-    default:
-        return -1.0f;
-    }
+    return inTable(id) ? curveToPlain(curve[id], minValue[id], maxValue[id], normalized) : -1.0f;
 }
 
 float ParamTable::defaultNormalized(int32_t id) const
