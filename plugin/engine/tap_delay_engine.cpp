@@ -289,27 +289,3 @@ void TapDelayEngine::updateReadOuts()
     const float barSeconds = ((timeSigNumerator * 4.0f) / timeSigDenominator) * (60.0f / tempo);
     maxDelayBars = (maxDelayMs * 0.001f) / barSeconds;
 }
-
-void TapDelayEngine::chooseRenderRoutine()
-{
-    if (bypass)
-        renderRoutine = &TapDelayEngine::renderBypass;
-    else if (playingIndex == editIndex)
-        renderRoutine = &TapDelayEngine::renderSample;
-    else
-        renderRoutine = &TapDelayEngine::renderCrossfade;
-}
-
-void TapDelayEngine::beginTapSetChange()
-{
-    const int32_t previousEdit = editIndex;
-    if (playingIndex == nextIndex)
-        nextIndex = editIndex = (playingIndex + 1) % 3;
-    else if (crossfadePosition < 1.0f)
-        editIndex = (nextIndex + 1) % 3;
-    if (editIndex != previousEdit)
-        tapSets[editIndex] = tapSets[previousEdit];
-    editSet = &tapSets[editIndex];
-    if (renderRoutine != &TapDelayEngine::renderBypass)
-        renderRoutine = &TapDelayEngine::renderCrossfade;
-}

@@ -178,4 +178,6 @@ private:
     void keepPresentLines();
     void updateReadOuts();
     void chooseRenderRoutine();
+    void stepFade();
+    void stepTempoFade();
 };

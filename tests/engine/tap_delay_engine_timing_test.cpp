@@ -1,0 +1,397 @@
+#include "allocation_hooks.h"
+#include "engine_test_helpers.h"
+#include "note_values.h"
+#include "tap_delay_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TimingCase
+{
+    const char* name;
+    float tempo;
+    bool delaySync;
+    float delayTimeMs;
+    float delayNumeratorIndex;
+    float delayDenominatorIndex;
+    bool predelaySync;
+    float predelayTimeMs;
+    float predelayNumeratorIndex;
+    float predelayDenominatorIndex;
+    int32_t spacingSamples;
+    int32_t predelaySamples;
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+const TimingCase kTimingCases[] = {
+    {"Free100msAutoPredelay", 100, false, 100, 1, 0, false, 0, 1, 0, 4410, 4410},
+    {"FreeWithFreePredelay", 100, false, 100, 1, 0, false, 50, 1, 0, 4410, 2205},
+    {"PredelayBelowOneSampleIsNotAuto", 100, false, 100, 1, 0, false, 0.01f, 1, 0, 4410, 0},
+    {"SyncQuarterAt120", 120, true, 100, 4, 1, false, 0, 1, 0, 22050, 22050},
+    {"SyncHalfDottedSixteenth", 120, true, 100, 0, 0, false, 0, 1, 0, 4134, 4134},
+    {"SyncTripletSixteenthsAt100", 100, true, 100, 3, 4, false, 0, 1, 0, 13230, 13230},
+    {"SyncedPredelay", 120, true, 100, 4, 1, true, 0, 1, 1, 22050, 2756},
+    {"SyncedPredelayAutoFollowsSpacing", 120, true, 100, 4, 1, true, 300, 0, 3, 22050, 22050},
+    {"FreeSpacingSyncedPredelay", 120, false, 100, 1, 0, true, 0, 2, 1, 4410, 5512},
+    // Indices outside their tables read the nearest row.
+    {"IndexAboveTableIsClamped", 120, true, 100, 40, 9, false, 0, 1, 0, 58800, 58800},
+    {"NegativeAndNaNIndicesReadRowZero", 120, true, 100, kNaN, -3, true, 0, -1, kNaN, 4134, 4134},
+};
+
+class TimingTest : public testing::TestWithParam<TimingCase>
+{
+};
+
+TEST_P(TimingTest, SpacingAndPredelayAt44100)
+{
+    const TimingCase& c = GetParam();
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.setTempo(c.tempo, 4, 4);
+    engine.delaySync = c.delaySync;
+    engine.delayTimeMs = c.delayTimeMs;
+    engine.delayNumeratorIndex = c.delayNumeratorIndex;
+    engine.delayDenominatorIndex = c.delayDenominatorIndex;
+    engine.predelaySync = c.predelaySync;
+    engine.predelayTimeMs = c.predelayTimeMs;
+    engine.predelayNumeratorIndex = c.predelayNumeratorIndex;
+    engine.predelayDenominatorIndex = c.predelayDenominatorIndex;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, c.spacingSamples);
+    EXPECT_EQ(engine.editSet->predelaySamples, c.predelaySamples);
+}
+
+INSTANTIATE_TEST_SUITE_P(TapDelayEngine, TimingTest, testing::ValuesIn(kTimingCases),
+                         [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+TEST(TapDelayEngineTiming, SyncedTimesIgnoreTheSyncSwitches)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.setTempo(120.0f, 4, 4);
+    engine.delayNumeratorIndex = 4;
+    engine.delayDenominatorIndex = 1;
+    engine.predelayNumeratorIndex = 0;
+    engine.predelayDenominatorIndex = 1;
+    EXPECT_EQ(engine.syncedDelayMs(), 500.0f);
+    EXPECT_EQ(engine.syncedPredelayMs(), 0.0f);
+    engine.predelayNumeratorIndex = 1;
+    EXPECT_EQ(engine.syncedPredelayMs(), 62.5f);
+}
+
+TEST(TapDelayEngineTiming, AutoPredelayFollowsEveryChangeOfTheSpacing)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->predelaySamples, 4410);
+    engine.delayTimeMs = 200.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 8820);
+    EXPECT_EQ(engine.editSet->predelaySamples, 8820);
+
+    engine.predelaySync = true;
+    engine.predelayNumeratorIndex = 0;
+    engine.recomputePredelay();
+    engine.delaySync = true;
+    engine.setTempo(120.0f, 4, 4);
+    engine.delayNumeratorIndex = 4;
+    engine.delayDenominatorIndex = 1;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 22050);
+    EXPECT_EQ(engine.editSet->predelaySamples, 22050);
+}
+
+TEST(TapDelayEngineTiming, LineLengthIsHeadroomPlusSixteenSpacingsAndPredelay)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    EXPECT_EQ(engine.lineLength, 6615);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.lineLength, 6615 + 16 * 4410 + 4410);
+
+    // A set waiting behind a running crossfade does not enter the length
+    // until it becomes the next set.
+    Buffers in(2, 1);
+    Buffers out(2, 1);
+    engine.processBlock(nullptr, in.in(), out.out(), 1);
+    engine.delayTimeMs = 200.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.lineLength, 6615 + 16 * 4410 + 4410);
+    engine.reset();
+    EXPECT_EQ(engine.lineLength, 6615 + 16 * 8820 + 8820);
+}
+
+TEST(TapDelayEngineTiming, ReadOutsDescribeTheLastActiveTapOfTheEditSet)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.setTempo(120.0f, 4, 4);
+    for (int32_t k = 0; k <= 4; ++k)
+        engine.editSet->active[k] = 1;
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.tailSamples, 22050);
+    EXPECT_EQ(engine.maxDelayMs, 500.0f);
+    EXPECT_EQ(engine.maxDelayBars, 0.25f);
+
+    engine.setTempo(120.0f, 3, 4);
+    engine.recomputeDelay();
+    EXPECT_FLOAT_EQ(engine.maxDelayBars, 1.0f / 3.0f);
+
+    for (int32_t k = 0; k <= 4; ++k)
+        engine.editSet->active[k] = 0;
+    engine.resizeDelayLines();
+    EXPECT_EQ(engine.tailSamples, 0);
+    EXPECT_EQ(engine.maxDelayMs, 0.0f);
+    EXPECT_EQ(engine.maxDelayBars, 0.0f);
+}
+
+struct TempoCase
+{
+    float bpm;
+    int32_t numerator;
+    int32_t denominator;
+    bool fades;
+};
+
+TEST(TapDelayEngineTiming, OnlyARealTempoOrMeterChangeStartsTheTempoFade)
+{
+    const TempoCase cases[] = {
+        {100.0f, 4, 4, false},
+        {std::nextafter(100.0f, 200.0f), 4, 4, true},
+        {120.0f, 4, 4, true},
+        {100.0f, 3, 4, true},
+        {100.0f, 4, 8, true},
+        // Values no host should send keep the present tempo and meter.
+        {0.0f, 4, 4, false},
+        {-120.0f, 4, 4, false},
+        {kNaN, 4, 4, false},
+        {std::numeric_limits<float>::infinity(), 4, 4, false},
+        {100.0f, 0, -4, false},
+    };
+    for (const TempoCase& c : cases)
+    {
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, 2, 2);
+        engine.setTempo(c.bpm, c.numerator, c.denominator);
+        EXPECT_EQ(engine.tempoFadeState, c.fades ? -1 : 0) << c.bpm << " " << c.numerator << "/" << c.denominator;
+        EXPECT_GT(engine.tempo, 0.0f);
+        EXPECT_GT(engine.timeSigNumerator, 0.0f);
+        EXPECT_GT(engine.timeSigDenominator, 0.0f);
+    }
+}
+
+TEST(TapDelayEngineTiming, LowTempoKeepsEveryLineWithinItsBound)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1);
+    engine.setTempo(0.01f, 4, 4);
+    engine.delaySync = true;
+    engine.delayNumeratorIndex = 16;
+    engine.delayDenominatorIndex = 0;
+    engine.predelaySync = true;
+    engine.predelayNumeratorIndex = 17;
+    engine.recomputeDelay();
+    engine.reset();
+    // Spacing and predelay stop at 10 s each.
+    EXPECT_EQ(engine.editSet->spacingSamples, 441000);
+    EXPECT_EQ(engine.editSet->predelaySamples, 441000);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 441000);
+    EXPECT_TRUE(std::isfinite(engine.maxDelayBars));
+}
+
+TEST(TapDelayEngineTiming, SampleRateChangeRederivesTheTimingInPlace)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    engine.reset();
+    engine.setSampleRate(48000.0f);
+    EXPECT_EQ(engine.editSet->spacingSamples, 4800);
+    EXPECT_EQ(engine.editSet->predelaySamples, 4800);
+    EXPECT_EQ(engine.playingIndex, engine.editIndex);
+    EXPECT_EQ(engine.nextIndex, engine.editIndex);
+    EXPECT_EQ(engine.lineLength, 7200 + 17 * 4800);
+    EXPECT_EQ(engine.meterInterval, 800);
+    EXPECT_EQ(engine.maxDelayMs, 0.0f);
+}
+
+TEST(TapDelayEngineTiming, NoteValueTablesCarryTheirListTexts)
+{
+    EXPECT_EQ(kNumDenominatorFactors, 5);
+    EXPECT_EQ(kNumNumeratorValues, 17);
+    EXPECT_EQ(kNumPredelayNumeratorValues, 18);
+    EXPECT_STREQ(kDenominatorFactors[4].text, "16T");
+    EXPECT_EQ(TapDelayEngine::denominatorFactor(3), 0.1875f);
+    EXPECT_STREQ(kNumeratorValues[0].text, "0.5");
+    EXPECT_EQ(TapDelayEngine::numeratorValue(16), 16.0f);
+    EXPECT_STREQ(kPredelayNumeratorValues[0].text, "auto");
+    EXPECT_EQ(TapDelayEngine::predelayNumeratorValue(1), 0.5f);
+    EXPECT_EQ(TapDelayEngine::predelayNumeratorValue(17), 16.0f);
+    EXPECT_EQ(TapDelayEngine::predelayNumeratorValue(99), 16.0f);
+    EXPECT_EQ(TapDelayEngine::numeratorValue(-1), 0.5f);
+    for (int32_t i = 2; i < kNumNumeratorValues; ++i)
+        EXPECT_EQ(std::to_string(static_cast<int>(kNumeratorValues[i].value)), kNumeratorValues[i].text);
+}
+
+// Delay lines filled with distinct values, to follow samples through a re-lay.
+class DelayLineTest : public testing::Test
+{
+protected:
+    void fill(int32_t writePosition)
+    {
+        for (int32_t row = 0; row < engine.inputChannels; ++row)
+            for (int32_t i = 0; i < engine.lineLength; ++i)
+                engine.delayLines[row][i] = static_cast<float>(1 + i + row * 1000000);
+        engine.writeIndex = writePosition;
+    }
+
+    // Samples by delay 1..lineLength (lineLength is the sample at the write position).
+    std::vector<float> byDelay(int32_t row) const
+    {
+        std::vector<float> samples(static_cast<size_t>(engine.lineLength) + 1, 0.0f);
+        for (int32_t d = 1; d <= engine.lineLength; ++d)
+            samples[d] = sampleAtDelay(engine, row, d);
+        return samples;
+    }
+
+    TapDelayEngine engine;
+};
+
+TEST_F(DelayLineTest, GrowingKeepsEverySampleAtItsDelayAndFadesTheOldestHeadroomIn)
+{
+    prepareEngine(engine, 44100.0f, 1, 1);
+    setPattern(engine, 1000, 1000, {{0, 1.0f}});
+    const int32_t oldLength = engine.lineLength;
+    ASSERT_EQ(oldLength, 6615 + 17000);
+    fill(5000);
+    const std::vector<float> before = byDelay(0);
+
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    ASSERT_EQ(engine.lineLength, 6615 + 17 * 4410);
+    EXPECT_EQ(engine.writeIndex, 0);
+
+    const int32_t headroom = 6615;
+    for (int32_t d = 1; d <= oldLength - headroom; ++d)
+        ASSERT_EQ(sampleAtDelay(engine, 0, d), before[d]) << "delay " << d;
+    for (int32_t n = 0; n < headroom; ++n)
+    {
+        const int32_t d = oldLength - n;
+        const float expectedGain = std::pow(10.0f, -3.0f + 3.0f * static_cast<float>(n) / headroom);
+        ASSERT_NEAR(sampleAtDelay(engine, 0, d) / before[d], expectedGain, expectedGain * 1e-3f) << "delay " << d;
+    }
+    EXPECT_EQ(sampleAtDelay(engine, 0, oldLength) / before[oldLength], 0.001f);
+    for (int32_t d = oldLength + 1; d <= engine.lineLength; ++d)
+        ASSERT_EQ(sampleAtDelay(engine, 0, d), 0.0f) << "delay " << d;
+}
+
+TEST_F(DelayLineTest, ShrinkingKeepsTheNewestSamplesAlsoBelowTheOldWritePosition)
+{
+    prepareEngine(engine, 44100.0f, 2, 2);
+    setPattern(engine, 4410, 4410, {{0, 1.0f}});
+    fill(70000);
+    const std::vector<float> before0 = byDelay(0);
+    const std::vector<float> before1 = byDelay(1);
+
+    engine.editSet->spacingSamples = 1000;
+    engine.editSet->predelaySamples = 1000;
+    engine.resizeDelayLines();
+    ASSERT_EQ(engine.lineLength, 6615 + 17000);
+    ASSERT_LT(engine.lineLength, 70000);
+    for (int32_t d = 1; d <= engine.lineLength; ++d)
+    {
+        ASSERT_EQ(sampleAtDelay(engine, 0, d), before0[d]) << "delay " << d;
+        ASSERT_EQ(sampleAtDelay(engine, 1, d), before1[d]) << "delay " << d;
+    }
+}
+
+TEST_F(DelayLineTest, OneRowToTwoCopiesTheHistoryAndTwoToOneKeepsTheFirst)
+{
+    prepareEngine(engine, 44100.0f, 1, 2);
+    setPattern(engine, 1000, 1000, {{0, 1.0f}});
+    fill(300);
+    const std::vector<float> single = byDelay(0);
+    engine.setInputChannels(2);
+    ASSERT_EQ(engine.inputChannels, 2);
+    for (int32_t d = 1; d <= engine.lineLength; ++d)
+    {
+        ASSERT_EQ(sampleAtDelay(engine, 0, d), single[d]) << "delay " << d;
+        ASSERT_EQ(sampleAtDelay(engine, 1, d), single[d]) << "delay " << d;
+    }
+
+    fill(12345);
+    const std::vector<float> first = byDelay(0);
+    engine.setInputChannels(1);
+    ASSERT_EQ(engine.inputChannels, 1);
+    for (int32_t d = 1; d <= engine.lineLength; ++d)
+        ASSERT_EQ(sampleAtDelay(engine, 0, d), first[d]) << "delay " << d;
+}
+
+TEST_F(DelayLineTest, SameChannelCountRestartsThePeaksAndKeepsTheLines)
+{
+    prepareEngine(engine, 44100.0f, 2, 2);
+    fill(17);
+    float** lines = engine.delayLines;
+    engine.inputPeaks[0] = 0.7f;
+    engine.outputPeaks[1] = 0.7f;
+    engine.setInputChannels(2);
+    engine.setOutputChannels(2);
+    EXPECT_EQ(engine.delayLines, lines);
+    EXPECT_EQ(engine.writeIndex, 17);
+    EXPECT_EQ(engine.inputPeaks[0], 0.0f);
+    EXPECT_EQ(engine.outputPeaks[1], 0.0f);
+}
+
+// A heap that refuses the new rows: the engine keeps its lines and channels,
+// pulls the timing in so that no tap reads past them, and keeps processing.
+TEST_F(DelayLineTest, FailedAllocationKeepsThePresentLines)
+{
+    prepareEngine(engine, 44100.0f, 1, 2);
+    setPattern(engine, 1000, 1000, {{0, 1.0f}, {15, 0.5f}});
+    const int32_t length = engine.lineLength;
+    float** lines = engine.delayLines;
+
+    allocation_hooks::refuseFrom(50000);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    engine.setInputChannels(2);
+    allocation_hooks::refuseNone();
+
+    EXPECT_EQ(engine.delayLines, lines);
+    EXPECT_EQ(engine.lineLength, length);
+    EXPECT_EQ(engine.inputChannels, 1);
+    for (const TapSet& set : engine.tapSets)
+        EXPECT_LE(16 * set.spacingSamples + set.predelaySamples, length - 6615);
+
+    Buffers in(2, 512);
+    Buffers out(2, 512);
+    in.data[0][0] = 1.0f;
+    for (int block = 0; block < 200; ++block)
+    {
+        engine.processBlock(nullptr, in.in(), out.out(), 512);
+        in.data[0][0] = 0.0f;
+        for (int32_t s = 0; s < 512; ++s)
+            ASSERT_EQ(out.data[0][s], out.data[1][s]);
+    }
+
+    // Memory again: the next change lays the lines out as asked.
+    engine.delayTimeMs = 99.0f;
+    engine.recomputeDelay();
+    engine.reset();
+    EXPECT_EQ(engine.inputChannels, 2);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 4365);
+}
+
+} // namespace
