@@ -5,7 +5,8 @@
 #include <cmath>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr int32_t kTimingSeedOffset = 61523;
 constexpr int32_t kLevelSeedOffset = 12523;
@@ -28,7 +29,8 @@ void shuffleSkipPattern(uint8_t* active, int32_t seed, int32_t taps, int32_t ski
     drawSkipPattern(random, active, taps, skips);
 }
 
-void shuffleTapLevels(float* gain, const uint8_t* active, int32_t seed, int32_t count, float rangeDb)
+void shuffleTapLevels(float* gain, const uint8_t* active, int32_t seed, int32_t count,
+                      float rangeDb)
 {
     if (count <= 0)
         return;

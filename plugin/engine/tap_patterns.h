@@ -15,7 +15,8 @@ void shuffleSkipPattern(uint8_t* active, int32_t seed, int32_t taps, int32_t ski
 // Levels: an even spread in dB from rangeDb / count down to rangeDb,
 // shuffled, handed to the active positions left to right; silent positions
 // get the spread repeated by position. count 0 leaves every gain alone.
-void shuffleTapLevels(float* gain, const uint8_t* active, int32_t seed, int32_t count, float rangeDb);
+void shuffleTapLevels(float* gain, const uint8_t* active, int32_t seed, int32_t count,
+                      float rangeDb);
 
 // Positions drawn anew as shuffleSkipPattern draws them; the levels of the
 // sounding taps follow in their left-to-right order, silent positions keep

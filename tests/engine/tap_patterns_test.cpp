@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr float kDbTolerance = 1e-4f;
 
@@ -62,11 +63,12 @@ TEST_P(SkipPatternTest, DrawsTheKnownPositions)
 
 INSTANTIATE_TEST_SUITE_P(
     TapPatterns, SkipPatternTest,
-    ::testing::Values(SkipPatternCase{732, 4, 1, {0, 1, 3, 4}}, SkipPatternCase{0, 4, 4, {0, 2, 5, 6}},
-                      SkipPatternCase{732, 0, 5, {}}, SkipPatternCase{732, 0, 0, {}},
-                      SkipPatternCase{732, 16, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-                      SkipPatternCase{5, 16, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-                      SkipPatternCase{732, 3, 0, {0, 1, 2}}));
+    ::testing::Values(
+        SkipPatternCase{732, 4, 1, {0, 1, 3, 4}}, SkipPatternCase{0, 4, 4, {0, 2, 5, 6}},
+        SkipPatternCase{732, 0, 5, {}}, SkipPatternCase{732, 0, 0, {}},
+        SkipPatternCase{732, 16, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        SkipPatternCase{5, 16, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        SkipPatternCase{732, 3, 0, {0, 1, 2}}));
 
 TEST(TapPatterns, PatternLongerThanSixteenIsCappedAndKeepsEveryTap)
 {
@@ -92,7 +94,8 @@ TEST(TapPatterns, DefaultLevelsFromSeed560)
     const DefaultPattern p;
     // Sounding positions 0, 1, 3, 4, then the silent ones from the spread
     // -9, -6, -12, -3 repeated by position modulo 4.
-    const float expectedDb[kNumTapPositions] = {-9, -6, -12, -12, -3, -6, -12, -3, -9, -6, -12, -3, -9, -6, -12, -3};
+    const float expectedDb[kNumTapPositions] = {-9, -6, -12, -12, -3, -6, -12, -3,
+                                                -9, -6, -12, -3,  -9, -6, -12, -3};
     for (int k = 0; k < kNumTapPositions; ++k)
         EXPECT_NEAR(toDb(p.gain[k]), expectedDb[k], kDbTolerance) << "position " << k;
 }
@@ -139,7 +142,8 @@ TEST(TapPatterns, RearrangeLevelsWithSeedZero)
     const int positions[] = {0, 1, 3, 4};
     const float expectedDb[] = {-6, -3, -9, -12};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(toDb(p.gain[positions[i]]), expectedDb[i], kDbTolerance) << "position " << positions[i];
+        EXPECT_NEAR(toDb(p.gain[positions[i]]), expectedDb[i], kDbTolerance)
+            << "position " << positions[i];
 }
 
 TEST(TapPatterns, RearrangeTimingsWithSeedZeroMovesLevelsAlong)
