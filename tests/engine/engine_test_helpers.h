@@ -2,6 +2,7 @@
 
 #include "tap_delay_engine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>

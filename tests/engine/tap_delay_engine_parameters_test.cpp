@@ -1,5 +1,6 @@
 #include "tap_delay_engine.h"
 
+#include "engine_test_helpers.h"
 #include "param_ids.h"
 #include "param_table.h"
 
@@ -57,6 +58,8 @@ protected:
         for (int32_t id = 0; id < kNumAppliedIds; ++id)
             stored[id] = table.defaultNormalized(id);
         engine.setSampleRate(44100.0f);
+        engine.setInputChannels(1);
+        engine.setOutputChannels(1);
         applyAll(stored);
         settle();
     }
@@ -323,3 +326,23 @@ INSTANTIATE_TEST_SUITE_P(
                       DetourCase{7, 3, 5, 9, -30}, DetourCase{16, 0, 732, 560, -1},
                       DetourCase{0, 0, 1, 2, -60}, DetourCase{2, 9, 999, 998, -12},
                       DetourCase{12, 16, 17, 18, -6}));
+
+TEST_F(ParameterEngine, StoredPatternSoundsAtItsTapDelays)
+{
+    // 150 ms spacing and auto predelay: tap k at (k + 1) * 6615 samples.
+    const int32_t frames = 5 * 6615 + 1;
+    Buffers input(1, frames);
+    Buffers output(1, frames);
+    input.data[0][0] = 1.0f;
+    engine.processBlock(nullptr, input.in(), output.out(), frames);
+
+    const std::vector<float>& out = output.data[0];
+    EXPECT_EQ(out[0], 1.0f);
+    for (int k : {0, 1, 3, 4})
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>((k + 1) * 6615)], -engine.editSet->gain[k])
+            << "tap " << k;
+    int32_t nonZero = 0;
+    for (float sample : out)
+        nonZero += sample != 0.0f ? 1 : 0;
+    EXPECT_EQ(nonZero, 5); // the dry impulse and four echoes, none from the skip
+}
