@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -123,6 +124,11 @@ struct RoutingCase
     bool tapSetChange;
     bool flag;
 };
+
+void PrintTo(const RoutingCase& c, std::ostream* os)
+{
+    *os << "id " << c.id << " plain " << c.plain;
+}
 
 class Routing : public ParameterEngine, public ::testing::WithParamInterface<RoutingCase>
 {
