@@ -1,0 +1,7 @@
+#include "controller_param_table.h"
+
+namespace MyCompanyName {
+
+const ParamTable controllerParamTable;
+
+} // namespace MyCompanyName

@@ -1,0 +1,202 @@
+#include "eff_controller.h"
+
+#include "controller_param_table.h"
+#include "param_ids.h"
+
+#include "base/source/fstreamer.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace MyCompanyName {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+struct MidiAssignment
+{
+    CtrlNumber controller;
+    ParamID id;
+};
+
+// Bus 0, every channel.
+constexpr MidiAssignment kMidiAssignments[] = {
+    {kCtrlVolume, kOutputGainId},       {kCtrlEffect1, kDryWetId},
+    {kCtrlEffect2, kTapRangeId},        {kCtrlSoftPedalOnOff, kBypassId},
+    {kCtrlEff3Depth, kDelayTimeId},     {kCtrlEff4Depth, kNumberOfTapsId},
+    {kCtrlLocalCtrlOnOff, kABId},
+};
+
+} // namespace
+
+FUnknown* EffController::createInstance (void* /*context*/)
+{
+    try
+    {
+        return static_cast<IEditController*> (new EffController);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+EffController::EffController () : dataExchangeReceiver (this) {}
+
+EffController::~EffController () = default;
+
+tresult PLUGIN_API EffController::terminate ()
+{
+    return EditControllerEx1::terminate ();
+}
+
+tresult PLUGIN_API EffController::notify (IMessage* message)
+{
+    if (!message)
+        return kInvalidArgument;
+    // both the receiver and the base read the id and the attributes unchecked
+    if (!message->getMessageID () || !message->getAttributes ())
+        return kResultFalse;
+    if (dataExchangeReceiver.onMessage (message))
+        return kResultOk;
+    return EditControllerEx1::notify (message);
+}
+
+tresult EffController::receiveText (const char8* text)
+{
+    if (text)
+    {
+        std::fputs ("[EffController] received: ", stderr);
+        std::fputs (text, stderr);
+        std::fputs ("\n", stderr);
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API EffController::setComponentState (IBStream* state)
+{
+    if (!state)
+        return kResultFalse;
+    // The processor's values arrive through the meter blocks' mirror; until
+    // then the set parameters show their defaults.
+    const ParamTable defaults;
+    for (int32 id = kABId; id <= kSetLastId; ++id)
+        setParamNormalized (static_cast<ParamID> (id), defaults.defaultNormalized (id));
+    return kResultOk;
+}
+
+tresult PLUGIN_API EffController::getState (IBStream* state)
+{
+    if (!state)
+        return kResultFalse;
+    IBStreamer streamer (state, kLittleEndian);
+    return streamer.writeInt8 (0) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API EffController::setState (IBStream* state)
+{
+    if (!state)
+        return kResultFalse;
+    IBStreamer streamer (state, kLittleEndian);
+    int8 byteOrder = 0;
+    if (!streamer.readInt8 (byteOrder))
+        return kResultFalse;
+
+    if (byteOrder != 0)
+    {
+        for (auto& unit : messageText)
+            unit = static_cast<TChar> (((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
+    }
+    for (auto* messageController : messageControllers)
+        messageController->showMessageText ();
+    return kResultOk;
+}
+
+tresult PLUGIN_API EffController::getParamStringByValue (ParamID tag, ParamValue valueNormalized,
+                                                         String128 string)
+{
+    return EditControllerEx1::getParamStringByValue (tag, valueNormalized, string);
+}
+
+tresult PLUGIN_API EffController::getParamValueByString (ParamID tag, TChar* string,
+                                                         ParamValue& valueNormalized)
+{
+    const ParamValue before = valueNormalized;
+    const tresult result = EditControllerEx1::getParamValueByString (tag, string, valueNormalized);
+    // "nan" or "inf" read by the SDK's number scan is no value
+    if (result == kResultTrue && !std::isfinite (valueNormalized))
+    {
+        valueNormalized = before;
+        return kResultFalse;
+    }
+    return result;
+}
+
+tresult PLUGIN_API EffController::setParamNormalized (ParamID tag, ParamValue value)
+{
+    if (std::isnan (value))
+        value = 0.;
+    return EditControllerEx1::setParamNormalized (tag, value);
+}
+
+IPlugView* PLUGIN_API EffController::createView (FIDString name)
+{
+    if (!name || std::strcmp (name, ViewType::kEditor) != 0)
+        return nullptr;
+    try
+    {
+        return new VSTGUI::VST3Editor (this, "view", "editor.uidesc");
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+tresult PLUGIN_API EffController::getMidiControllerAssignment (int32 busIndex, int16 /*channel*/,
+                                                               CtrlNumber midiControllerNumber,
+                                                               ParamID& id)
+{
+    if (busIndex != 0)
+        return kResultFalse;
+    for (const auto& assignment : kMidiAssignments)
+    {
+        if (assignment.controller == midiControllerNumber)
+        {
+            id = assignment.id;
+            return kResultOk;
+        }
+    }
+    return kResultFalse;
+}
+
+VSTGUI::IController* EffController::createSubController (VSTGUI::UTF8StringPtr name,
+                                                         const VSTGUI::IUIDescription* /*description*/,
+                                                         VSTGUI::VST3Editor* /*editor*/)
+{
+    if (!name || std::strcmp (name, "MessageController") != 0)
+        return nullptr;
+    auto* messageController = new MessageController (this);
+    addMessageController (messageController);
+    return messageController;
+}
+
+void EffController::addMessageController (MessageController* messageController)
+{
+    messageControllers.push_back (messageController);
+}
+
+void EffController::removeMessageController (MessageController* messageController)
+{
+    auto it = std::find (messageControllers.begin (), messageControllers.end (), messageController);
+    if (it != messageControllers.end ())
+        messageControllers.erase (it);
+}
+
+} // namespace MyCompanyName
