@@ -174,7 +174,8 @@ protected:
 
     std::vector<RecordingComponentHandler::Edit>& edits () { return handler->edits; }
 
-    IPtr<HostApplication> hostContext = owned (new HostApplication);
+    HostApplication hostApplication; // counts no references
+    FUnknown* hostContext = &hostApplication;
     IPtr<RecordingComponentHandler> handler = owned (new RecordingComponentHandler);
     IPtr<RecordingPeer> peer = owned (new RecordingPeer);
     IEditController* editController = nullptr;

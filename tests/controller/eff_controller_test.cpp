@@ -8,6 +8,13 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "vstgui/lib/platform/linux/linuxfactory.h"
+#include "vstgui/lib/platform/platformfactory.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace MyCompanyName {
 namespace test {
@@ -143,14 +150,53 @@ TEST_F (EffControllerTest, MidiControllersOnBusZero)
     EXPECT_EQ (id, 9999u);
 }
 
-TEST_F (EffControllerTest, CreatesTheEditorForTheEditorViewTypeOnly)
+// A resources folder holding a description whose template "view" has a size
+// of its own, so that the editor shows which file and template it took.
+class EditorCreationTest : public ControllerTest
+{
+protected:
+    void SetUp () override
+    {
+        ControllerTest::SetUp ();
+        resources = std::filesystem::temp_directory_path () /
+                    ("morlune_controller_" + std::to_string (::getpid ()));
+        std::filesystem::create_directories (resources);
+        std::ofstream (resources / "editor.uidesc")
+            << R"({"vstgui-ui-description": {"version": "1", "templates": {)"
+            << R"("other": {"attributes": {"class": "CViewContainer", "size": "50, 50"}},)"
+            << R"("view": {"attributes": {"class": "CViewContainer", "size": "321, 123"}}}}})";
+        const auto* factory = VSTGUI::getPlatformFactory ().asLinuxFactory ();
+        previousPath = factory->getResourcePath ();
+        factory->setResourcePath (resources.string () + "/");
+    }
+
+    void TearDown () override
+    {
+        VSTGUI::getPlatformFactory ().asLinuxFactory ()->setResourcePath (previousPath);
+        std::filesystem::remove_all (resources);
+        ControllerTest::TearDown ();
+    }
+
+    std::filesystem::path resources;
+    std::string previousPath;
+};
+
+TEST_F (EditorCreationTest, EditorIsBuiltFromTemplateViewOfTheDescription)
 {
     IPlugView* view = editController->createView ("editor");
     ASSERT_NE (view, nullptr);
+    ViewRect size;
+    EXPECT_EQ (view->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth (), 321);
+    EXPECT_EQ (size.getHeight (), 123);
     view->release ();
+}
 
+TEST_F (EditorCreationTest, OtherViewTypesGiveNoView)
+{
     EXPECT_EQ (editController->createView ("Editor"), nullptr);
     EXPECT_EQ (editController->createView ("editor2"), nullptr);
+    EXPECT_EQ (editController->createView (""), nullptr);
     EXPECT_EQ (editController->createView (nullptr), nullptr);
 }
 
