@@ -1,6 +1,7 @@
 #include "controller_param_table.h"
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 const ParamTable controllerParamTable;
 

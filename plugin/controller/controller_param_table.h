@@ -2,7 +2,8 @@
 
 #include "param_table.h"
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 // The controller side's parameter table, built when the module is loaded and
 // shared by every controller instance. It never changes after construction.

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <new>
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
+namespace
+{
 
 struct MidiAssignment
 {
@@ -27,19 +29,19 @@ struct MidiAssignment
 
 // Bus 0, every channel.
 constexpr MidiAssignment kMidiAssignments[] = {
-    {kCtrlVolume, kOutputGainId},       {kCtrlEffect1, kDryWetId},
-    {kCtrlEffect2, kTapRangeId},        {kCtrlSoftPedalOnOff, kBypassId},
-    {kCtrlEff3Depth, kDelayTimeId},     {kCtrlEff4Depth, kNumberOfTapsId},
+    {kCtrlVolume, kOutputGainId},   {kCtrlEffect1, kDryWetId},
+    {kCtrlEffect2, kTapRangeId},    {kCtrlSoftPedalOnOff, kBypassId},
+    {kCtrlEff3Depth, kDelayTimeId}, {kCtrlEff4Depth, kNumberOfTapsId},
     {kCtrlLocalCtrlOnOff, kABId},
 };
 
 } // namespace
 
-FUnknown* EffController::createInstance (void* /*context*/)
+FUnknown* EffController::createInstance(void* /*context*/)
 {
     try
     {
-        return static_cast<IEditController*> (new EffController);
+        return static_cast<IEditController*>(new EffController);
     }
     catch (const std::bad_alloc&)
     {
@@ -47,39 +49,39 @@ FUnknown* EffController::createInstance (void* /*context*/)
     }
 }
 
-EffController::EffController () : dataExchangeReceiver (this) {}
+EffController::EffController() : dataExchangeReceiver(this) {}
 
-EffController::~EffController () = default;
+EffController::~EffController() = default;
 
-tresult PLUGIN_API EffController::terminate ()
+tresult PLUGIN_API EffController::terminate()
 {
-    return EditControllerEx1::terminate ();
+    return EditControllerEx1::terminate();
 }
 
-tresult PLUGIN_API EffController::notify (IMessage* message)
+tresult PLUGIN_API EffController::notify(IMessage* message)
 {
     if (!message)
         return kInvalidArgument;
     // both the receiver and the base read the id and the attributes unchecked
-    if (!message->getMessageID () || !message->getAttributes ())
+    if (!message->getMessageID() || !message->getAttributes())
         return kResultFalse;
-    if (dataExchangeReceiver.onMessage (message))
+    if (dataExchangeReceiver.onMessage(message))
         return kResultOk;
-    return EditControllerEx1::notify (message);
+    return EditControllerEx1::notify(message);
 }
 
-tresult EffController::receiveText (const char8* text)
+tresult EffController::receiveText(const char8* text)
 {
     if (text)
     {
-        std::fputs ("[EffController] received: ", stderr);
-        std::fputs (text, stderr);
-        std::fputs ("\n", stderr);
+        std::fputs("[EffController] received: ", stderr);
+        std::fputs(text, stderr);
+        std::fputs("\n", stderr);
     }
     return kResultOk;
 }
 
-tresult PLUGIN_API EffController::setComponentState (IBStream* state)
+tresult PLUGIN_API EffController::setComponentState(IBStream* state)
 {
     if (!state)
         return kResultFalse;
@@ -87,50 +89,50 @@ tresult PLUGIN_API EffController::setComponentState (IBStream* state)
     // then the set parameters show their defaults.
     const ParamTable defaults;
     for (int32 id = kABId; id <= kSetLastId; ++id)
-        setParamNormalized (static_cast<ParamID> (id), defaults.defaultNormalized (id));
+        setParamNormalized(static_cast<ParamID>(id), defaults.defaultNormalized(id));
     return kResultOk;
 }
 
-tresult PLUGIN_API EffController::getState (IBStream* state)
+tresult PLUGIN_API EffController::getState(IBStream* state)
 {
     if (!state)
         return kResultFalse;
-    IBStreamer streamer (state, kLittleEndian);
-    return streamer.writeInt8 (0) ? kResultOk : kResultFalse;
+    IBStreamer streamer(state, kLittleEndian);
+    return streamer.writeInt8(0) ? kResultOk : kResultFalse;
 }
 
-tresult PLUGIN_API EffController::setState (IBStream* state)
+tresult PLUGIN_API EffController::setState(IBStream* state)
 {
     if (!state)
         return kResultFalse;
-    IBStreamer streamer (state, kLittleEndian);
+    IBStreamer streamer(state, kLittleEndian);
     int8 byteOrder = 0;
-    if (!streamer.readInt8 (byteOrder))
+    if (!streamer.readInt8(byteOrder))
         return kResultFalse;
 
     if (byteOrder != 0)
     {
         for (auto& unit : messageText)
-            unit = static_cast<TChar> (((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
+            unit = static_cast<TChar>(((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
     }
     for (auto* messageController : messageControllers)
-        messageController->showMessageText ();
+        messageController->showMessageText();
     return kResultOk;
 }
 
-tresult PLUGIN_API EffController::getParamStringByValue (ParamID tag, ParamValue valueNormalized,
-                                                         String128 string)
+tresult PLUGIN_API EffController::getParamStringByValue(ParamID tag, ParamValue valueNormalized,
+                                                        String128 string)
 {
-    return EditControllerEx1::getParamStringByValue (tag, valueNormalized, string);
+    return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
 }
 
-tresult PLUGIN_API EffController::getParamValueByString (ParamID tag, TChar* string,
-                                                         ParamValue& valueNormalized)
+tresult PLUGIN_API EffController::getParamValueByString(ParamID tag, TChar* string,
+                                                        ParamValue& valueNormalized)
 {
     const ParamValue before = valueNormalized;
-    const tresult result = EditControllerEx1::getParamValueByString (tag, string, valueNormalized);
+    const tresult result = EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
     // "nan" or "inf" read by the SDK's number scan is no value
-    if (result == kResultTrue && !std::isfinite (valueNormalized))
+    if (result == kResultTrue && !std::isfinite(valueNormalized))
     {
         valueNormalized = before;
         return kResultFalse;
@@ -138,20 +140,20 @@ tresult PLUGIN_API EffController::getParamValueByString (ParamID tag, TChar* str
     return result;
 }
 
-tresult PLUGIN_API EffController::setParamNormalized (ParamID tag, ParamValue value)
+tresult PLUGIN_API EffController::setParamNormalized(ParamID tag, ParamValue value)
 {
-    if (std::isnan (value))
+    if (std::isnan(value))
         value = 0.;
-    return EditControllerEx1::setParamNormalized (tag, value);
+    return EditControllerEx1::setParamNormalized(tag, value);
 }
 
-IPlugView* PLUGIN_API EffController::createView (FIDString name)
+IPlugView* PLUGIN_API EffController::createView(FIDString name)
 {
-    if (!name || std::strcmp (name, ViewType::kEditor) != 0)
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0)
         return nullptr;
     try
     {
-        return new VSTGUI::VST3Editor (this, "view", "editor.uidesc");
+        return new VSTGUI::VST3Editor(this, "view", "editor.uidesc");
     }
     catch (const std::bad_alloc&)
     {
@@ -159,9 +161,9 @@ IPlugView* PLUGIN_API EffController::createView (FIDString name)
     }
 }
 
-tresult PLUGIN_API EffController::getMidiControllerAssignment (int32 busIndex, int16 /*channel*/,
-                                                               CtrlNumber midiControllerNumber,
-                                                               ParamID& id)
+tresult PLUGIN_API EffController::getMidiControllerAssignment(int32 busIndex, int16 /*channel*/,
+                                                              CtrlNumber midiControllerNumber,
+                                                              ParamID& id)
 {
     if (busIndex != 0)
         return kResultFalse;
@@ -176,27 +178,28 @@ tresult PLUGIN_API EffController::getMidiControllerAssignment (int32 busIndex, i
     return kResultFalse;
 }
 
-VSTGUI::IController* EffController::createSubController (VSTGUI::UTF8StringPtr name,
-                                                         const VSTGUI::IUIDescription* /*description*/,
-                                                         VSTGUI::VST3Editor* /*editor*/)
+VSTGUI::IController*
+EffController::createSubController(VSTGUI::UTF8StringPtr name,
+                                   const VSTGUI::IUIDescription* /*description*/,
+                                   VSTGUI::VST3Editor* /*editor*/)
 {
-    if (!name || std::strcmp (name, "MessageController") != 0)
+    if (!name || std::strcmp(name, "MessageController") != 0)
         return nullptr;
-    auto* messageController = new MessageController (this);
-    addMessageController (messageController);
+    auto* messageController = new MessageController(this);
+    addMessageController(messageController);
     return messageController;
 }
 
-void EffController::addMessageController (MessageController* messageController)
+void EffController::addMessageController(MessageController* messageController)
 {
-    messageControllers.push_back (messageController);
+    messageControllers.push_back(messageController);
 }
 
-void EffController::removeMessageController (MessageController* messageController)
+void EffController::removeMessageController(MessageController* messageController)
 {
-    auto it = std::find (messageControllers.begin (), messageControllers.end (), messageController);
-    if (it != messageControllers.end ())
-        messageControllers.erase (it);
+    auto it = std::find(messageControllers.begin(), messageControllers.end(), messageController);
+    if (it != messageControllers.end())
+        messageControllers.erase(it);
 }
 
 } // namespace MyCompanyName

@@ -2,15 +2,16 @@
 
 #include "eff_ui_message_controller.h"
 
-#include "public.sdk/source/vst/utility/dataexchange.h"
-#include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivstdataexchange.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/vst/utility/dataexchange.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
 #include <vector>
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 // The plug-in's edit controller: registers the parameters, converts their
 // texts, keeps a one-byte state, maps MIDI controllers, creates the editor and
@@ -27,73 +28,73 @@ public:
     static constexpr int kNumMeters = 8;
 
     // Factory create function: a new controller as its IEditController, or null.
-    static Steinberg::FUnknown* createInstance (void* context);
+    static Steinberg::FUnknown* createInstance(void* context);
 
-    EffController ();
-    ~EffController () override;
+    EffController();
+    ~EffController() override;
 
     // IPluginBase
-    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
-    Steinberg::tresult PLUGIN_API terminate () override;
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
 
     // IConnectionPoint and ComponentBase
-    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
-    Steinberg::tresult receiveText (const Steinberg::char8* text) override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    Steinberg::tresult receiveText(const Steinberg::char8* text) override;
 
     // IEditController
-    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID tag,
-                                                         Steinberg::Vst::ParamValue valueNormalized,
-                                                         Steinberg::Vst::String128 string) override;
-    Steinberg::tresult PLUGIN_API getParamValueByString (
-        Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
-        Steinberg::Vst::ParamValue& valueNormalized) override;
-    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID tag,
-                                                      Steinberg::Vst::ParamValue value) override;
-    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID tag,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) override;
+    Steinberg::tresult PLUGIN_API
+    getParamValueByString(Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
+                          Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
     // IMidiMapping
-    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
         Steinberg::int32 busIndex, Steinberg::int16 channel,
         Steinberg::Vst::CtrlNumber midiControllerNumber, Steinberg::Vst::ParamID& id) override;
 
     // VST3EditorDelegate
-    VSTGUI::IController* createSubController (VSTGUI::UTF8StringPtr name,
-                                              const VSTGUI::IUIDescription* description,
-                                              VSTGUI::VST3Editor* editor) override;
+    VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name,
+                                             const VSTGUI::IUIDescription* description,
+                                             VSTGUI::VST3Editor* editor) override;
 
     // IDataExchangeReceiver
-    void PLUGIN_API queueOpened (Steinberg::Vst::DataExchangeUserContextID userContextID,
-                                 Steinberg::uint32 blockSize,
-                                 Steinberg::TBool& dispatchOnBackgroundThread) override;
-    void PLUGIN_API queueClosed (Steinberg::Vst::DataExchangeUserContextID userContextID) override;
-    void PLUGIN_API onDataExchangeBlocksReceived (
+    void PLUGIN_API queueOpened(Steinberg::Vst::DataExchangeUserContextID userContextID,
+                                Steinberg::uint32 blockSize,
+                                Steinberg::TBool& dispatchOnBackgroundThread) override;
+    void PLUGIN_API queueClosed(Steinberg::Vst::DataExchangeUserContextID userContextID) override;
+    void PLUGIN_API onDataExchangeBlocksReceived(
         Steinberg::Vst::DataExchangeUserContextID userContextID, Steinberg::uint32 numBlocks,
         Steinberg::Vst::DataExchangeBlock* blocks, Steinberg::TBool onBackgroundThread) override;
 
     // The message sub-controllers that are alive, in creation order.
-    void addMessageController (MessageController* messageController);
-    void removeMessageController (MessageController* messageController);
-    const std::vector<MessageController*>& getMessageControllers () const
+    void addMessageController(MessageController* messageController);
+    void removeMessageController(MessageController* messageController);
+    const std::vector<MessageController*>& getMessageControllers() const
     {
         return messageControllers;
     }
 
     // The text the message sub-controllers show: at most 127 code units and a 0.
-    Steinberg::Vst::TChar* getMessageText () { return messageText; }
+    Steinberg::Vst::TChar* getMessageText() { return messageText; }
 
     DEFINE_INTERFACES
-        DEF_INTERFACE (Steinberg::Vst::IDataExchangeReceiver)
-        DEF_INTERFACE (Steinberg::Vst::IMidiMapping)
-    END_DEFINE_INTERFACES (EditControllerEx1)
-    REFCOUNT_METHODS (EditControllerEx1)
+    DEF_INTERFACE(Steinberg::Vst::IDataExchangeReceiver)
+    DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
+    END_DEFINE_INTERFACES(EditControllerEx1)
+    REFCOUNT_METHODS(EditControllerEx1)
 
 private:
     // Moves a numerator menu to the entry of its numerator's value in the block.
-    void followNumeratorMenu (Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
-                              const float* values);
+    void followNumeratorMenu(Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
+                             const float* values);
 
     Steinberg::Vst::DataExchangeReceiverHandler dataExchangeReceiver;
     // fast input L, R, output L, R, then the same four slow

@@ -2,7 +2,8 @@
 
 #include "public.sdk/source/vst/vstparameters.h"
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 // A parameter shown in its own unit: the text is the plain value of the
 // controller's ParamTable entry, printed with a printf format (times a display
@@ -16,25 +17,24 @@ public:
     // Size of the 8-bit buffer that a format or a to-string function fills.
     static constexpr int kTextBufferSize = 32;
 
-    using ToStringFunc = void (*) (Steinberg::char8* out, Steinberg::int32 index,
-                                   float normalized);
-    using FromStringFunc = float (*) (float value, Steinberg::int32 index);
+    using ToStringFunc = void (*)(Steinberg::char8* out, Steinberg::int32 index, float normalized);
+    using FromStringFunc = float (*)(float value, Steinberg::int32 index);
 
     // Format form: format holds exactly one floating-point conversion.
-    genParameter (Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title,
-                  const Steinberg::char8* format, float displayMultiplier = 1.f);
+    genParameter(Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title,
+                 const Steinberg::char8* format, float displayMultiplier = 1.f);
     // Callback form: toString writes the text, typed numbers go through the table.
-    genParameter (Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title,
-                  ToStringFunc toString);
-    ~genParameter () override;
+    genParameter(Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title,
+                 ToStringFunc toString);
+    ~genParameter() override;
 
-    void toString (Steinberg::Vst::ParamValue valueNormalized,
-                   Steinberg::Vst::String128 string) const override;
-    bool fromString (const Steinberg::Vst::TChar* string,
-                     Steinberg::Vst::ParamValue& valueNormalized) const override;
+    void toString(Steinberg::Vst::ParamValue valueNormalized,
+                  Steinberg::Vst::String128 string) const override;
+    bool fromString(const Steinberg::Vst::TChar* string,
+                    Steinberg::Vst::ParamValue& valueNormalized) const override;
 
 private:
-    void setUp (Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title);
+    void setUp(Steinberg::int32 flags, Steinberg::int32 id, const Steinberg::char8* title);
 
     Steinberg::int32 tableIndex = 0;
     float displayMultiplier = 1.f;
@@ -45,7 +45,7 @@ private:
 
 // To-string functions of the callback form: "auto" at normalized 0 (or a
 // value that is not a number), otherwise the plain value.
-void predelayTimeToString (Steinberg::char8* out, Steinberg::int32 index, float normalized);
-void predelayNumeratorToString (Steinberg::char8* out, Steinberg::int32 index, float normalized);
+void predelayTimeToString(Steinberg::char8* out, Steinberg::int32 index, float normalized);
+void predelayNumeratorToString(Steinberg::char8* out, Steinberg::int32 index, float normalized);
 
 } // namespace MyCompanyName

@@ -10,12 +10,14 @@
 #include "param_ids.h"
 #include "param_titles.h"
 
-namespace MyCompanyName {
+namespace MyCompanyName
+{
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
+namespace
+{
 
 constexpr float kMeterStart = 1e-15f;
 constexpr ParamValue kMeterHostDefault = 1.0;
@@ -29,60 +31,59 @@ constexpr int32 kReadOnlyDisplay = ParameterInfo::kIsReadOnly | ParameterInfo::k
 // ASCII widened to UTF-16, at most 127 characters.
 struct WideText
 {
-    explicit WideText (const char8* text)
+    explicit WideText(const char8* text)
     {
         int i = 0;
         for (; i < 127 && text[i] != 0; ++i)
-            chars[i] = static_cast<TChar> (static_cast<unsigned char> (text[i]));
+            chars[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
         chars[i] = 0;
     }
-    String128 chars {};
+    String128 chars{};
 };
 
 // Registration helpers over the controller's parameter container.
 class Registrar
 {
 public:
-    explicit Registrar (ParameterContainer& parameters) : parameters (parameters) {}
+    explicit Registrar(ParameterContainer& parameters) : parameters(parameters) {}
 
-    void plain (int32 id, int32 stepCount, int32 flags, ParamValue hostDefault)
+    void plain(int32 id, int32 stepCount, int32 flags, ParamValue hostDefault)
     {
-        parameters.addParameter (WideText (paramTitle (id).c_str ()).chars, nullptr, stepCount,
-                                 hostDefault, flags, id, kRootUnitId, nullptr);
+        parameters.addParameter(WideText(paramTitle(id).c_str()).chars, nullptr, stepCount,
+                                hostDefault, flags, id, kRootUnitId, nullptr);
     }
 
     // A 0..1 switch whose host default is the table's.
-    void tableSwitch (int32 id, int32 flags)
+    void tableSwitch(int32 id, int32 flags)
     {
-        plain (id, 1, flags, controllerParamTable.defaultNormalized (id));
+        plain(id, 1, flags, controllerParamTable.defaultNormalized(id));
     }
 
-    template <int32 N>
-    void list (int32 id, int32 flags, const NoteValue (&entries)[N])
+    template <int32 N> void list(int32 id, int32 flags, const NoteValue (&entries)[N])
     {
         auto* parameter =
-            new StringListParameter (WideText (paramTitle (id).c_str ()).chars, id, nullptr, flags);
+            new StringListParameter(WideText(paramTitle(id).c_str()).chars, id, nullptr, flags);
         for (const NoteValue& entry : entries)
-            parameter->appendString (WideText (entry.text).chars);
-        parameters.addParameter (parameter);
+            parameter->appendString(WideText(entry.text).chars);
+        parameters.addParameter(parameter);
     }
 
-    void unitShown (int32 id, int32 flags, const char8* format, float displayMultiplier = 1.f)
+    void unitShown(int32 id, int32 flags, const char8* format, float displayMultiplier = 1.f)
     {
-        parameters.addParameter (
-            new genParameter (flags, id, paramTitle (id).c_str (), format, displayMultiplier));
+        parameters.addParameter(
+            new genParameter(flags, id, paramTitle(id).c_str(), format, displayMultiplier));
     }
 
-    void unitShown (int32 id, int32 flags, genParameter::ToStringFunc toString)
+    void unitShown(int32 id, int32 flags, genParameter::ToStringFunc toString)
     {
-        parameters.addParameter (new genParameter (flags, id, paramTitle (id).c_str (), toString));
+        parameters.addParameter(new genParameter(flags, id, paramTitle(id).c_str(), toString));
     }
 
     // Tap or place k = 0..15 at firstId + k.
-    void family (int32 firstId, int32 stepCount, int32 flags, ParamValue hostDefault)
+    void family(int32 firstId, int32 stepCount, int32 flags, ParamValue hostDefault)
     {
         for (int32 k = 0; k < kNumTapPositions; ++k)
-            plain (firstId + k, stepCount, flags, hostDefault);
+            plain(firstId + k, stepCount, flags, hostDefault);
     }
 
 private:
@@ -91,56 +92,56 @@ private:
 
 } // namespace
 
-tresult PLUGIN_API EffController::initialize (FUnknown* context)
+tresult PLUGIN_API EffController::initialize(FUnknown* context)
 {
-    const tresult result = EditControllerEx1::initialize (context);
+    const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk)
         return result;
 
     for (float& meter : meterValues)
         meter = kMeterStart;
 
-    addUnit (new Unit (WideText ("Unit1").chars, kUnit1Id, kRootUnitId, kNoProgramListId));
+    addUnit(new Unit(WideText("Unit1").chars, kUnit1Id, kRootUnitId, kNoProgramListId));
 
-    Registrar add (parameters);
-    add.tableSwitch (kABId, kNoFlags);
-    add.tableSwitch (kBypassId, kAutomate | ParameterInfo::kIsBypass);
-    add.tableSwitch (kEditTapsId, kNoFlags);
-    add.tableSwitch (kDelaySyncId, kAutomate);
-    add.tableSwitch (kPredelaySyncId, kAutomate);
-    add.unitShown (kPredelayTimeId, kAutomate, predelayTimeToString);
-    add.unitShown (kPredelayNumeratorId, kAutomate, predelayNumeratorToString);
-    add.list (kPredelayDenominatorId, kAutomate, kDenominatorFactors);
-    add.unitShown (kDelayTimeId, kAutomate, "%.0f ms");
-    add.unitShown (kDelayNumeratorId, kAutomate, "%.0f");
-    add.list (kDelayDenominatorId, kAutomate, kDenominatorFactors);
-    add.unitShown (kNumberOfSkipsId, kAutomate, "%.0f");
-    add.unitShown (kNumberOfTapsId, kAutomate, "%.0f");
-    add.unitShown (kTapRangeId, kAutomate, "%.1f");
-    add.unitShown (kDryWetId, kAutomate, "%.1f", 100.f);
-    add.unitShown (kOutputGainId, kAutomate, "%.1f");
+    Registrar add(parameters);
+    add.tableSwitch(kABId, kNoFlags);
+    add.tableSwitch(kBypassId, kAutomate | ParameterInfo::kIsBypass);
+    add.tableSwitch(kEditTapsId, kNoFlags);
+    add.tableSwitch(kDelaySyncId, kAutomate);
+    add.tableSwitch(kPredelaySyncId, kAutomate);
+    add.unitShown(kPredelayTimeId, kAutomate, predelayTimeToString);
+    add.unitShown(kPredelayNumeratorId, kAutomate, predelayNumeratorToString);
+    add.list(kPredelayDenominatorId, kAutomate, kDenominatorFactors);
+    add.unitShown(kDelayTimeId, kAutomate, "%.0f ms");
+    add.unitShown(kDelayNumeratorId, kAutomate, "%.0f");
+    add.list(kDelayDenominatorId, kAutomate, kDenominatorFactors);
+    add.unitShown(kNumberOfSkipsId, kAutomate, "%.0f");
+    add.unitShown(kNumberOfTapsId, kAutomate, "%.0f");
+    add.unitShown(kTapRangeId, kAutomate, "%.1f");
+    add.unitShown(kDryWetId, kAutomate, "%.1f", 100.f);
+    add.unitShown(kOutputGainId, kAutomate, "%.1f");
 
-    add.family (kTapLevelEditFirstId, 0, kAutomate, 0.);
-    add.family (kTapActiveEditFirstId, 1, kAutomate, 0.);
+    add.family(kTapLevelEditFirstId, 0, kAutomate, 0.);
+    add.family(kTapActiveEditFirstId, 1, kAutomate, 0.);
 
-    add.list (kPredelayNumeratorMenuId, kNoFlags, kPredelayNumeratorValues);
-    add.list (kDelayNumeratorMenuId, kNoFlags, kNumeratorValues);
+    add.list(kPredelayNumeratorMenuId, kNoFlags, kPredelayNumeratorValues);
+    add.list(kDelayNumeratorMenuId, kNoFlags, kNumeratorValues);
 
     for (int32 id : {kRearrangeTapsId, kRearrangeTapTimingsId, kRearrangeTapLevelsId, kUndoId,
                      kRedoId, kPasteId})
-        add.plain (id, 1, kHidden, 0.);
+        add.plain(id, 1, kHidden, 0.);
 
-    add.unitShown (kMaxDelayTimeId, kReadOnlyDisplay, "%.0f ms");
-    add.unitShown (kMaxDelayBarsId, kReadOnlyDisplay, "%.2f bars");
+    add.unitShown(kMaxDelayTimeId, kReadOnlyDisplay, "%.0f ms");
+    add.unitShown(kMaxDelayBarsId, kReadOnlyDisplay, "%.2f bars");
 
     for (int32 id : {kInputLId, kInputRId, kInputSlowLId, kInputSlowRId, kOutputLId, kOutputRId,
                      kOutputSlowLId, kOutputSlowRId})
-        add.plain (id, 0, kReadOnlyDisplay, kMeterHostDefault);
+        add.plain(id, 0, kReadOnlyDisplay, kMeterHostDefault);
 
-    add.family (kTapEzFirstId, 0, kReadOnlyDisplay, 0.);
-    add.family (kSkipsEzFirstId, 0, kReadOnlyDisplay, 0.);
-    add.family (kTapLevelEzFirstId, 0, kReadOnlyDisplay, 0.);
-    add.family (kSkipActiveEzFirstId, 1, kReadOnlyDisplay, 0.);
+    add.family(kTapEzFirstId, 0, kReadOnlyDisplay, 0.);
+    add.family(kSkipsEzFirstId, 0, kReadOnlyDisplay, 0.);
+    add.family(kTapLevelEzFirstId, 0, kReadOnlyDisplay, 0.);
+    add.family(kSkipActiveEzFirstId, 1, kReadOnlyDisplay, 0.);
 
     return kResultOk;
 }

@@ -3,25 +3,27 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-bool ModuleEntry (void* sharedLibraryHandle);
-bool ModuleExit (void);
+extern "C"
+{
+    bool ModuleEntry(void* sharedLibraryHandle);
+    bool ModuleExit(void);
 }
 
-namespace {
+namespace
+{
 
 class ModuleEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp () override { ASSERT_TRUE (ModuleEntry (nullptr)); }
-    void TearDown () override { ModuleExit (); }
+    void SetUp() override { ASSERT_TRUE(ModuleEntry(nullptr)); }
+    void TearDown() override { ModuleExit(); }
 };
 
 } // namespace
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new ModuleEnvironment);
-    return RUN_ALL_TESTS ();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
+    return RUN_ALL_TESTS();
 }

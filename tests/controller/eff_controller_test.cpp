@@ -16,16 +16,19 @@
 #include <filesystem>
 #include <fstream>
 
-namespace MyCompanyName {
-namespace test {
-namespace {
+namespace MyCompanyName
+{
+namespace test
+{
+namespace
+{
 
 using EffControllerTest = ControllerTest;
 
-TEST_F (EffControllerTest, AnswersItsInterfacesFromEveryInterface)
+TEST_F(EffControllerTest, AnswersItsInterfacesFromEveryInterface)
 {
-    auto* midiMapping = FUnknownPtr<IMidiMapping> (editController).getInterface ();
-    ASSERT_NE (midiMapping, nullptr);
+    auto* midiMapping = FUnknownPtr<IMidiMapping>(editController).getInterface();
+    ASSERT_NE(midiMapping, nullptr);
 
     const FUID* answered[] = {&IMidiMapping::iid,     &IDataExchangeReceiver::iid,
                               &IUnitInfo::iid,        &IEditController::iid,
@@ -34,102 +37,101 @@ TEST_F (EffControllerTest, AnswersItsInterfacesFromEveryInterface)
     for (const FUID* iid : answered)
     {
         void* object = nullptr;
-        ASSERT_EQ (midiMapping->queryInterface (iid->toTUID (), &object), kResultOk);
-        ASSERT_NE (object, nullptr);
-        static_cast<FUnknown*> (object)->release ();
+        ASSERT_EQ(midiMapping->queryInterface(iid->toTUID(), &object), kResultOk);
+        ASSERT_NE(object, nullptr);
+        static_cast<FUnknown*>(object)->release();
     }
 
-    void* object = reinterpret_cast<void*> (1);
-    EXPECT_EQ (midiMapping->queryInterface (IAudioProcessor::iid, &object), kNoInterface);
-    EXPECT_EQ (object, nullptr);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(midiMapping->queryInterface(IAudioProcessor::iid, &object), kNoInterface);
+    EXPECT_EQ(object, nullptr);
 }
 
-TEST_F (EffControllerTest, ReferencesAreCountedOncePerObject)
+TEST_F(EffControllerTest, ReferencesAreCountedOncePerObject)
 {
-    auto* receiver = FUnknownPtr<IDataExchangeReceiver> (editController).getInterface ();
-    ASSERT_NE (receiver, nullptr);
-    const uint32 before = editController->addRef ();
-    EXPECT_EQ (receiver->addRef (), before + 1);
-    EXPECT_EQ (receiver->release (), before);
-    EXPECT_EQ (editController->release (), before - 1);
+    auto* receiver = FUnknownPtr<IDataExchangeReceiver>(editController).getInterface();
+    ASSERT_NE(receiver, nullptr);
+    const uint32 before = editController->addRef();
+    EXPECT_EQ(receiver->addRef(), before + 1);
+    EXPECT_EQ(receiver->release(), before);
+    EXPECT_EQ(editController->release(), before - 1);
 }
 
-TEST_F (EffControllerTest, StateIsOneZeroByte)
+TEST_F(EffControllerTest, StateIsOneZeroByte)
 {
-    IPtr<MemoryStream> stream = owned (new MemoryStream);
-    ASSERT_EQ (controller->getState (stream), kResultOk);
-    ASSERT_EQ (stream->getSize (), 1);
-    EXPECT_EQ (stream->getData ()[0], 0);
+    IPtr<MemoryStream> stream = owned(new MemoryStream);
+    ASSERT_EQ(controller->getState(stream), kResultOk);
+    ASSERT_EQ(stream->getSize(), 1);
+    EXPECT_EQ(stream->getData()[0], 0);
 
-    controller->getMessageText ()[0] = 0x0041;
-    stream->seek (0, IBStream::kIBSeekSet, nullptr);
-    EXPECT_EQ (controller->setState (stream), kResultOk);
-    EXPECT_EQ (controller->getMessageText ()[0], 0x0041);
+    controller->getMessageText()[0] = 0x0041;
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    EXPECT_EQ(controller->setState(stream), kResultOk);
+    EXPECT_EQ(controller->getMessageText()[0], 0x0041);
 }
 
-TEST_F (EffControllerTest, NonZeroStateByteSwapsTheMessageText)
+TEST_F(EffControllerTest, NonZeroStateByteSwapsTheMessageText)
 {
-    TChar* messageText = controller->getMessageText ();
+    TChar* messageText = controller->getMessageText();
     messageText[0] = 0x0041;
     messageText[1] = 0x1234;
     char8 one = 1;
-    IPtr<MemoryStream> stream = owned (new MemoryStream (&one, 1));
-    ASSERT_EQ (controller->setState (stream), kResultOk);
-    EXPECT_EQ (messageText[0], 0x4100);
-    EXPECT_EQ (messageText[1], 0x3412);
+    IPtr<MemoryStream> stream = owned(new MemoryStream(&one, 1));
+    ASSERT_EQ(controller->setState(stream), kResultOk);
+    EXPECT_EQ(messageText[0], 0x4100);
+    EXPECT_EQ(messageText[1], 0x3412);
 
-    stream->seek (0, IBStream::kIBSeekSet, nullptr);
-    ASSERT_EQ (controller->setState (stream), kResultOk);
-    EXPECT_EQ (messageText[0], 0x0041);
-    EXPECT_EQ (messageText[1], 0x1234);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(controller->setState(stream), kResultOk);
+    EXPECT_EQ(messageText[0], 0x0041);
+    EXPECT_EQ(messageText[1], 0x1234);
 }
 
-TEST_F (EffControllerTest, StateStreamsThatFail)
+TEST_F(EffControllerTest, StateStreamsThatFail)
 {
-    controller->getMessageText ()[0] = 0x0041;
-    IPtr<MemoryStream> empty = owned (new MemoryStream);
-    EXPECT_EQ (controller->setState (empty), kResultFalse);
-    EXPECT_EQ (controller->getMessageText ()[0], 0x0041);
+    controller->getMessageText()[0] = 0x0041;
+    IPtr<MemoryStream> empty = owned(new MemoryStream);
+    EXPECT_EQ(controller->setState(empty), kResultFalse);
+    EXPECT_EQ(controller->getMessageText()[0], 0x0041);
 
-    IPtr<RefusingStream> refusing = owned (new RefusingStream);
-    EXPECT_EQ (controller->getState (refusing), kResultFalse);
-    EXPECT_EQ (controller->setState (refusing), kResultFalse);
-    EXPECT_EQ (controller->getState (nullptr), kResultFalse);
-    EXPECT_EQ (controller->setState (nullptr), kResultFalse);
+    IPtr<RefusingStream> refusing = owned(new RefusingStream);
+    EXPECT_EQ(controller->getState(refusing), kResultFalse);
+    EXPECT_EQ(controller->setState(refusing), kResultFalse);
+    EXPECT_EQ(controller->getState(nullptr), kResultFalse);
+    EXPECT_EQ(controller->setState(nullptr), kResultFalse);
 }
 
-TEST_F (EffControllerTest, ComponentStateResetsTheSetParametersToTheirDefaults)
+TEST_F(EffControllerTest, ComponentStateResetsTheSetParametersToTheirDefaults)
 {
     const ParamTable& table = controllerParamTable;
-    for (ParamID id : {kABId, kBypassId, kDelayTimeId, kPredelayDenominatorId,
-                       kTapLevelEditFirstId, kTapActiveEditLastId})
-        controller->setParamNormalized (id, 0.9);
-    controller->setParamNormalized (kInputLId, 0.3);
+    for (ParamID id : {kABId, kBypassId, kDelayTimeId, kPredelayDenominatorId, kTapLevelEditFirstId,
+                       kTapActiveEditLastId})
+        controller->setParamNormalized(id, 0.9);
+    controller->setParamNormalized(kInputLId, 0.3);
 
-    IPtr<MemoryStream> empty = owned (new MemoryStream);
-    EXPECT_EQ (controller->setComponentState (empty), kResultOk);
+    IPtr<MemoryStream> empty = owned(new MemoryStream);
+    EXPECT_EQ(controller->setComponentState(empty), kResultOk);
     for (int32 id = kABId; id <= kSetLastId; ++id)
     {
         if (id == 3)
             continue;
-        EXPECT_FLOAT_EQ (static_cast<float> (value (id)), table.defaultNormalized (id))
-            << "id " << id;
+        EXPECT_FLOAT_EQ(static_cast<float>(value(id)), table.defaultNormalized(id)) << "id " << id;
     }
-    EXPECT_EQ (value (kInputLId), 0.3); // not one of the set's
-    EXPECT_TRUE (edits ().empty ());
+    EXPECT_EQ(value(kInputLId), 0.3); // not one of the set's
+    EXPECT_TRUE(edits().empty());
 
-    EXPECT_EQ (controller->setComponentState (nullptr), kResultFalse);
+    EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
 }
 
-TEST_F (EffControllerTest, MidiControllersOnBusZero)
+TEST_F(EffControllerTest, MidiControllersOnBusZero)
 {
-    auto midiMapping = FUnknownPtr<IMidiMapping> (editController);
+    auto midiMapping = FUnknownPtr<IMidiMapping>(editController);
     const struct
     {
         CtrlNumber controllerNumber;
         ParamID id;
     } mapped[] = {
-        {7, kOutputGainId}, {12, kDryWetId},        {13, kTapRangeId}, {67, kBypassId},
+        {7, kOutputGainId}, {12, kDryWetId},       {13, kTapRangeId}, {67, kBypassId},
         {93, kDelayTimeId}, {94, kNumberOfTapsId}, {122, kABId},
     };
     for (const auto& m : mapped)
@@ -137,17 +139,17 @@ TEST_F (EffControllerTest, MidiControllersOnBusZero)
         for (int16 channel : {0, 9, 15})
         {
             ParamID id = 9999;
-            EXPECT_EQ (midiMapping->getMidiControllerAssignment (0, channel, m.controllerNumber, id),
-                       kResultOk);
-            EXPECT_EQ (id, m.id) << "controller " << m.controllerNumber;
+            EXPECT_EQ(midiMapping->getMidiControllerAssignment(0, channel, m.controllerNumber, id),
+                      kResultOk);
+            EXPECT_EQ(id, m.id) << "controller " << m.controllerNumber;
         }
     }
 
     ParamID id = 9999;
-    EXPECT_EQ (midiMapping->getMidiControllerAssignment (1, 0, 7, id), kResultFalse);
-    EXPECT_EQ (midiMapping->getMidiControllerAssignment (0, 0, 64, id), kResultFalse);
-    EXPECT_EQ (midiMapping->getMidiControllerAssignment (0, 0, kPitchBend, id), kResultFalse);
-    EXPECT_EQ (id, 9999u);
+    EXPECT_EQ(midiMapping->getMidiControllerAssignment(1, 0, 7, id), kResultFalse);
+    EXPECT_EQ(midiMapping->getMidiControllerAssignment(0, 0, 64, id), kResultFalse);
+    EXPECT_EQ(midiMapping->getMidiControllerAssignment(0, 0, kPitchBend, id), kResultFalse);
+    EXPECT_EQ(id, 9999u);
 }
 
 // A resources folder holding a description whose template "view" has a size
@@ -155,113 +157,112 @@ TEST_F (EffControllerTest, MidiControllersOnBusZero)
 class EditorCreationTest : public ControllerTest
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
-        ControllerTest::SetUp ();
-        resources = std::filesystem::temp_directory_path () /
-                    ("morlune_controller_" + std::to_string (::getpid ()));
-        std::filesystem::create_directories (resources);
-        std::ofstream (resources / "editor.uidesc")
+        ControllerTest::SetUp();
+        resources = std::filesystem::temp_directory_path() /
+                    ("morlune_controller_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(resources);
+        std::ofstream(resources / "editor.uidesc")
             << R"({"vstgui-ui-description": {"version": "1", "templates": {)"
             << R"("other": {"attributes": {"class": "CViewContainer", "size": "50, 50"}},)"
             << R"("view": {"attributes": {"class": "CViewContainer", "size": "321, 123"}}}}})";
-        const auto* factory = VSTGUI::getPlatformFactory ().asLinuxFactory ();
-        previousPath = factory->getResourcePath ();
-        factory->setResourcePath (resources.string () + "/");
+        const auto* factory = VSTGUI::getPlatformFactory().asLinuxFactory();
+        previousPath = factory->getResourcePath();
+        factory->setResourcePath(resources.string() + "/");
     }
 
-    void TearDown () override
+    void TearDown() override
     {
-        VSTGUI::getPlatformFactory ().asLinuxFactory ()->setResourcePath (previousPath);
-        std::filesystem::remove_all (resources);
-        ControllerTest::TearDown ();
+        VSTGUI::getPlatformFactory().asLinuxFactory()->setResourcePath(previousPath);
+        std::filesystem::remove_all(resources);
+        ControllerTest::TearDown();
     }
 
     std::filesystem::path resources;
     std::string previousPath;
 };
 
-TEST_F (EditorCreationTest, EditorIsBuiltFromTemplateViewOfTheDescription)
+TEST_F(EditorCreationTest, EditorIsBuiltFromTemplateViewOfTheDescription)
 {
-    IPlugView* view = editController->createView ("editor");
-    ASSERT_NE (view, nullptr);
+    IPlugView* view = editController->createView("editor");
+    ASSERT_NE(view, nullptr);
     ViewRect size;
-    EXPECT_EQ (view->getSize (&size), kResultOk);
-    EXPECT_EQ (size.getWidth (), 321);
-    EXPECT_EQ (size.getHeight (), 123);
-    view->release ();
+    EXPECT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 321);
+    EXPECT_EQ(size.getHeight(), 123);
+    view->release();
 }
 
-TEST_F (EditorCreationTest, OtherViewTypesGiveNoView)
+TEST_F(EditorCreationTest, OtherViewTypesGiveNoView)
 {
-    EXPECT_EQ (editController->createView ("Editor"), nullptr);
-    EXPECT_EQ (editController->createView ("editor2"), nullptr);
-    EXPECT_EQ (editController->createView (""), nullptr);
-    EXPECT_EQ (editController->createView (nullptr), nullptr);
+    EXPECT_EQ(editController->createView("Editor"), nullptr);
+    EXPECT_EQ(editController->createView("editor2"), nullptr);
+    EXPECT_EQ(editController->createView(""), nullptr);
+    EXPECT_EQ(editController->createView(nullptr), nullptr);
 }
 
-TEST_F (EffControllerTest, MessageSubControllersAreListedInCreationOrder)
+TEST_F(EffControllerTest, MessageSubControllersAreListedInCreationOrder)
 {
-    auto* first = controller->createSubController ("MessageController", nullptr, nullptr);
-    auto* second = controller->createSubController ("MessageController", nullptr, nullptr);
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-    EXPECT_NE (first, second);
-    ASSERT_EQ (controller->getMessageControllers ().size (), 2u);
-    EXPECT_EQ (controller->getMessageControllers ()[0], first);
-    EXPECT_EQ (controller->getMessageControllers ()[1], second);
+    auto* first = controller->createSubController("MessageController", nullptr, nullptr);
+    auto* second = controller->createSubController("MessageController", nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(controller->getMessageControllers().size(), 2u);
+    EXPECT_EQ(controller->getMessageControllers()[0], first);
+    EXPECT_EQ(controller->getMessageControllers()[1], second);
 
-    EXPECT_EQ (controller->createSubController ("messageController", nullptr, nullptr), nullptr);
-    EXPECT_EQ (controller->createSubController (nullptr, nullptr, nullptr), nullptr);
-    EXPECT_EQ (controller->getMessageControllers ().size (), 2u);
+    EXPECT_EQ(controller->createSubController("messageController", nullptr, nullptr), nullptr);
+    EXPECT_EQ(controller->createSubController(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(controller->getMessageControllers().size(), 2u);
 
     delete first;
     delete second;
-    EXPECT_TRUE (controller->getMessageControllers ().empty ());
+    EXPECT_TRUE(controller->getMessageControllers().empty());
 }
 
-TEST_F (EffControllerTest, TextMessageIsWrittenToStandardError)
+TEST_F(EffControllerTest, TextMessageIsWrittenToStandardError)
 {
-    IPtr<IMessage> message = owned (new HostMessage);
-    message->setMessageID ("TextMessage");
-    const std::u16string hello = typed ("hello");
-    message->getAttributes ()->setString ("Text", hello.data ());
+    IPtr<IMessage> message = owned(new HostMessage);
+    message->setMessageID("TextMessage");
+    const std::u16string hello = typed("hello");
+    message->getAttributes()->setString("Text", hello.data());
 
-    testing::internal::CaptureStderr ();
-    EXPECT_EQ (controller->notify (message), kResultOk);
-    EXPECT_EQ (testing::internal::GetCapturedStderr (), "[EffController] received: hello\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(controller->notify(message), kResultOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[EffController] received: hello\n");
 }
 
-TEST_F (EffControllerTest, OtherMessagesAreNotTaken)
+TEST_F(EffControllerTest, OtherMessagesAreNotTaken)
 {
-    IPtr<IMessage> message = owned (new HostMessage);
-    EXPECT_EQ (controller->notify (message), kResultFalse); // no id at all
-    message->setMessageID ("BinaryMessage");
-    EXPECT_EQ (controller->notify (message), kResultFalse);
-    EXPECT_EQ (controller->notify (nullptr), kInvalidArgument);
+    IPtr<IMessage> message = owned(new HostMessage);
+    EXPECT_EQ(controller->notify(message), kResultFalse); // no id at all
+    message->setMessageID("BinaryMessage");
+    EXPECT_EQ(controller->notify(message), kResultFalse);
+    EXPECT_EQ(controller->notify(nullptr), kInvalidArgument);
 }
 
-TEST_F (EffControllerTest, UnknownIdsAndNaNValues)
+TEST_F(EffControllerTest, UnknownIdsAndNaNValues)
 {
-    String128 string {};
-    EXPECT_EQ (controller->getParamStringByValue (3, 0.5, string), kResultFalse);
+    String128 string{};
+    EXPECT_EQ(controller->getParamStringByValue(3, 0.5, string), kResultFalse);
     ParamValue normalized = 0.5;
-    std::u16string number = typed ("0.3");
-    EXPECT_EQ (controller->getParamValueByString (49, const_cast<TChar*> (number.data ()),
-                                                   normalized),
-               kResultFalse);
-    EXPECT_EQ (controller->setParamNormalized (52, 0.5), kResultFalse);
+    std::u16string number = typed("0.3");
+    EXPECT_EQ(controller->getParamValueByString(49, const_cast<TChar*>(number.data()), normalized),
+              kResultFalse);
+    EXPECT_EQ(controller->setParamNormalized(52, 0.5), kResultFalse);
 
     // "nan" is read by the SDK's scan of a plain parameter, but is no value
-    std::u16string nan = typed ("nan");
-    EXPECT_EQ (controller->getParamValueByString (kTapLevelEditFirstId,
-                                                   const_cast<TChar*> (nan.data ()), normalized),
-               kResultFalse);
-    EXPECT_EQ (normalized, 0.5);
+    std::u16string nan = typed("nan");
+    EXPECT_EQ(controller->getParamValueByString(kTapLevelEditFirstId,
+                                                const_cast<TChar*>(nan.data()), normalized),
+              kResultFalse);
+    EXPECT_EQ(normalized, 0.5);
 
-    controller->setParamNormalized (kTapLevelEditFirstId, 0.4);
-    controller->setParamNormalized (kTapLevelEditFirstId, std::nan (""));
-    EXPECT_EQ (value (kTapLevelEditFirstId), 0.);
+    controller->setParamNormalized(kTapLevelEditFirstId, 0.4);
+    controller->setParamNormalized(kTapLevelEditFirstId, std::nan(""));
+    EXPECT_EQ(value(kTapLevelEditFirstId), 0.);
 }
 
 } // namespace

@@ -10,35 +10,38 @@
 #include <cmath>
 #include <limits>
 
-namespace MyCompanyName {
-namespace test {
-namespace {
+namespace MyCompanyName
+{
+namespace test
+{
+namespace
+{
 
 const ParamTable& table = controllerParamTable;
-const float kNaN = std::numeric_limits<float>::quiet_NaN ();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A silent block whose values are the table's defaults and whose mask is 0.
-MeterBlock quietBlock (float elapsedSeconds = 0.f)
+MeterBlock quietBlock(float elapsedSeconds = 0.f)
 {
-    MeterBlock block {};
+    MeterBlock block{};
     block.elapsedSeconds = elapsedSeconds;
     for (int k = 0; k < MeterBlock::kNumValues; ++k)
-        block.values[k] = table.defaultNormalized (k);
+        block.values[k] = table.defaultNormalized(k);
     block.tapSpacingSamples = 1000;
     block.predelaySamples = 1000;
     return block;
 }
 
-MeterBlock peakBlock (float peak, float elapsedSeconds = 0.f)
+MeterBlock peakBlock(float peak, float elapsedSeconds = 0.f)
 {
-    MeterBlock block = quietBlock (elapsedSeconds);
+    MeterBlock block = quietBlock(elapsedSeconds);
     block.inputPeakL = block.inputPeakR = block.outputPeakL = block.outputPeakR = peak;
     return block;
 }
 
-DataExchangeBlock exchangeBlock (MeterBlock& block)
+DataExchangeBlock exchangeBlock(MeterBlock& block)
 {
-    return {&block, static_cast<uint32> (sizeof (MeterBlock)), 0};
+    return {&block, static_cast<uint32>(sizeof(MeterBlock)), 0};
 }
 
 constexpr ParamID kFastIds[] = {kInputLId, kInputRId, kOutputLId, kOutputRId};
@@ -47,218 +50,217 @@ constexpr ParamID kSlowIds[] = {kInputSlowLId, kInputSlowRId, kOutputSlowLId, kO
 class MeterReceptionTest : public ControllerTest
 {
 protected:
-    void deliver (std::vector<DataExchangeBlock> blocks)
+    void deliver(std::vector<DataExchangeBlock> blocks)
     {
-        auto receiver = FUnknownPtr<IDataExchangeReceiver> (editController);
-        ASSERT_TRUE (receiver);
-        receiver->onDataExchangeBlocksReceived (0, static_cast<uint32> (blocks.size ()),
-                                                blocks.data (), false);
+        auto receiver = FUnknownPtr<IDataExchangeReceiver>(editController);
+        ASSERT_TRUE(receiver);
+        receiver->onDataExchangeBlocksReceived(0, static_cast<uint32>(blocks.size()), blocks.data(),
+                                               false);
     }
 
-    void deliver (MeterBlock block) { deliver ({exchangeBlock (block)}); }
+    void deliver(MeterBlock block) { deliver({exchangeBlock(block)}); }
 
-    std::vector<std::pair<ParamID, ParamValue>> performedEdits ()
+    std::vector<std::pair<ParamID, ParamValue>> performedEdits()
     {
         std::vector<std::pair<ParamID, ParamValue>> performed;
-        for (const auto& edit : edits ())
+        for (const auto& edit : edits())
         {
-            EXPECT_EQ (edit.kind, RecordingComponentHandler::Kind::kPerform);
-            performed.emplace_back (edit.id, edit.value);
+            EXPECT_EQ(edit.kind, RecordingComponentHandler::Kind::kPerform);
+            performed.emplace_back(edit.id, edit.value);
         }
         return performed;
     }
 };
 
-TEST_F (MeterReceptionTest, EachMeterShowsItsOwnPeak)
+TEST_F(MeterReceptionTest, EachMeterShowsItsOwnPeak)
 {
-    MeterBlock block = quietBlock ();
-    block.inputPeakL = 1.f;   // 0 dB
-    block.inputPeakR = 0.1f;  // -20 dB
+    MeterBlock block = quietBlock();
+    block.inputPeakL = 1.f;  // 0 dB
+    block.inputPeakR = 0.1f; // -20 dB
     block.outputPeakL = 0.01f;
-    block.outputPeakR = 0.f;  // silence
-    deliver (block);
+    block.outputPeakR = 0.f; // silence
+    deliver(block);
     const double expected[] = {1., 2. / 3., 1. / 3., 0.};
     for (int m = 0; m < 4; ++m)
     {
-        EXPECT_NEAR (value (kFastIds[m]), expected[m], 1e-5) << "meter " << m;
-        EXPECT_NEAR (value (kSlowIds[m]), expected[m], 1e-5) << "meter " << m;
+        EXPECT_NEAR(value(kFastIds[m]), expected[m], 1e-5) << "meter " << m;
+        EXPECT_NEAR(value(kSlowIds[m]), expected[m], 1e-5) << "meter " << m;
     }
 }
 
-TEST_F (MeterReceptionTest, FastAndSlowFall)
+TEST_F(MeterReceptionTest, FastAndSlowFall)
 {
-    deliver (peakBlock (1.f));
-    deliver (peakBlock (0.f, 0.1f));
+    deliver(peakBlock(1.f));
+    deliver(peakBlock(0.f, 0.1f));
     for (int m = 0; m < 4; ++m)
     {
-        EXPECT_NEAR (value (kFastIds[m]), 0.95, 1e-6);
-        EXPECT_NEAR (value (kSlowIds[m]), 0.9875, 1e-6);
+        EXPECT_NEAR(value(kFastIds[m]), 0.95, 1e-6);
+        EXPECT_NEAR(value(kSlowIds[m]), 0.9875, 1e-6);
     }
 
     for (int i = 1; i < 20; ++i) // two seconds in all
-        deliver (peakBlock (0.f, 0.1f));
+        deliver(peakBlock(0.f, 0.1f));
     for (int m = 0; m < 4; ++m)
     {
-        EXPECT_NEAR (value (kFastIds[m]), 0., 1e-5);
-        EXPECT_NEAR (value (kSlowIds[m]), 0.75, 1e-5);
+        EXPECT_NEAR(value(kFastIds[m]), 0., 1e-5);
+        EXPECT_NEAR(value(kSlowIds[m]), 0.75, 1e-5);
     }
 
-    deliver (peakBlock (0.f, 0.1f));
-    deliver (peakBlock (0.f, 0.1f));
+    deliver(peakBlock(0.f, 0.1f));
+    deliver(peakBlock(0.f, 0.1f));
     for (int m = 0; m < 4; ++m)
-        EXPECT_EQ (value (kFastIds[m]), 0.);
+        EXPECT_EQ(value(kFastIds[m]), 0.);
 }
 
-TEST_F (MeterReceptionTest, NoTimeNoFallButAHigherLevelIsTaken)
+TEST_F(MeterReceptionTest, NoTimeNoFallButAHigherLevelIsTaken)
 {
-    deliver (peakBlock (0.1f));
-    deliver (peakBlock (0.f, 0.f));
-    EXPECT_NEAR (value (kInputLId), 2. / 3., 1e-5);
-    deliver (peakBlock (1.f, 0.f));
-    EXPECT_EQ (value (kInputLId), 1.);
+    deliver(peakBlock(0.1f));
+    deliver(peakBlock(0.f, 0.f));
+    EXPECT_NEAR(value(kInputLId), 2. / 3., 1e-5);
+    deliver(peakBlock(1.f, 0.f));
+    EXPECT_EQ(value(kInputLId), 1.);
 }
 
-TEST_F (MeterReceptionTest, PeaksAndTimesThatAreNoNumbers)
+TEST_F(MeterReceptionTest, PeaksAndTimesThatAreNoNumbers)
 {
-    deliver (peakBlock (1.f));
-    deliver (peakBlock (kNaN, 0.1f)); // the meters fall
-    EXPECT_NEAR (value (kInputLId), 0.95, 1e-6);
-    deliver (peakBlock (0.5f, kNaN)); // the meter itself is lost
-    EXPECT_EQ (value (kInputLId), 0.);
-    deliver (peakBlock (std::numeric_limits<float>::infinity ()));
-    EXPECT_EQ (value (kInputLId), 1.);
+    deliver(peakBlock(1.f));
+    deliver(peakBlock(kNaN, 0.1f)); // the meters fall
+    EXPECT_NEAR(value(kInputLId), 0.95, 1e-6);
+    deliver(peakBlock(0.5f, kNaN)); // the meter itself is lost
+    EXPECT_EQ(value(kInputLId), 0.);
+    deliver(peakBlock(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(value(kInputLId), 1.);
 }
 
-TEST_F (MeterReceptionTest, MaskGivesOneEditPerSetBitInIdOrder)
+TEST_F(MeterReceptionTest, MaskGivesOneEditPerSetBitInIdOrder)
 {
-    deliver (quietBlock (0.1f));
-    EXPECT_TRUE (edits ().empty ());
+    deliver(quietBlock(0.1f));
+    EXPECT_TRUE(edits().empty());
 
-    MeterBlock block = quietBlock (0.1f);
-    block.changedMask = (uint64_t {1} << 48) | (uint64_t {1} << 9) | 1u;
+    MeterBlock block = quietBlock(0.1f);
+    block.changedMask = (uint64_t{1} << 48) | (uint64_t{1} << 9) | 1u;
     block.values[0] = 1.f;
     block.values[9] = 0.5f;
     block.values[48] = 1.f;
-    deliver (block);
-    const std::vector<std::pair<ParamID, ParamValue>> expected = {
-        {0, 1.}, {9, 0.5}, {48, 1.}};
-    EXPECT_EQ (performedEdits (), expected);
-    EXPECT_EQ (value (kABId), 1.);
-    EXPECT_EQ (value (kDelayTimeId), 0.5);
-    EXPECT_EQ (value (kTapActiveEditLastId), 1.);
+    deliver(block);
+    const std::vector<std::pair<ParamID, ParamValue>> expected = {{0, 1.}, {9, 0.5}, {48, 1.}};
+    EXPECT_EQ(performedEdits(), expected);
+    EXPECT_EQ(value(kABId), 1.);
+    EXPECT_EQ(value(kDelayTimeId), 0.5);
+    EXPECT_EQ(value(kTapActiveEditLastId), 1.);
 }
 
-TEST_F (MeterReceptionTest, TwoBlocksOfABatchReportBothValues)
+TEST_F(MeterReceptionTest, TwoBlocksOfABatchReportBothValues)
 {
-    MeterBlock first = quietBlock ();
-    first.changedMask = uint64_t {1} << kDelayTimeId;
+    MeterBlock first = quietBlock();
+    first.changedMask = uint64_t{1} << kDelayTimeId;
     first.values[kDelayTimeId] = 0.25f;
     MeterBlock second = first;
     second.values[kDelayTimeId] = 0.75f;
-    deliver ({exchangeBlock (first), exchangeBlock (second)});
-    const std::vector<std::pair<ParamID, ParamValue>> expected = {
-        {kDelayTimeId, 0.25}, {kDelayTimeId, 0.75}};
-    EXPECT_EQ (performedEdits (), expected);
-    EXPECT_EQ (value (kDelayTimeId), 0.75);
+    deliver({exchangeBlock(first), exchangeBlock(second)});
+    const std::vector<std::pair<ParamID, ParamValue>> expected = {{kDelayTimeId, 0.25},
+                                                                  {kDelayTimeId, 0.75}};
+    EXPECT_EQ(performedEdits(), expected);
+    EXPECT_EQ(value(kDelayTimeId), 0.75);
 }
 
-TEST_F (MeterReceptionTest, MirrorNeverPassesOnWhatNoParameterCanHold)
+TEST_F(MeterReceptionTest, MirrorNeverPassesOnWhatNoParameterCanHold)
 {
-    MeterBlock block = quietBlock ();
-    block.changedMask = (uint64_t {1} << 3) | (uint64_t {1} << kDryWetId) |
-                        (uint64_t {1} << kOutputGainId);
-    block.values[3] = 0.5f;  // id 3 names no parameter
+    MeterBlock block = quietBlock();
+    block.changedMask =
+        (uint64_t{1} << 3) | (uint64_t{1} << kDryWetId) | (uint64_t{1} << kOutputGainId);
+    block.values[3] = 0.5f; // id 3 names no parameter
     block.values[kDryWetId] = kNaN;
     block.values[kOutputGainId] = 1.5f;
-    deliver (block);
-    const std::vector<std::pair<ParamID, ParamValue>> expected = {
-        {kDryWetId, 0.}, {kOutputGainId, 1.}};
-    EXPECT_EQ (performedEdits (), expected);
-    EXPECT_EQ (value (kDryWetId), 0.);
+    deliver(block);
+    const std::vector<std::pair<ParamID, ParamValue>> expected = {{kDryWetId, 0.},
+                                                                  {kOutputGainId, 1.}};
+    EXPECT_EQ(performedEdits(), expected);
+    EXPECT_EQ(value(kDryWetId), 0.);
 }
 
-TEST_F (MeterReceptionTest, MirrorWithoutAComponentHandler)
+TEST_F(MeterReceptionTest, MirrorWithoutAComponentHandler)
 {
-    controller->setComponentHandler (nullptr);
-    MeterBlock block = quietBlock ();
-    block.changedMask = uint64_t {1} << kBypassId;
+    controller->setComponentHandler(nullptr);
+    MeterBlock block = quietBlock();
+    block.changedMask = uint64_t{1} << kBypassId;
     block.values[kBypassId] = 1.f;
-    deliver (block);
-    EXPECT_EQ (value (kBypassId), 1.);
-    EXPECT_TRUE (edits ().empty ());
+    deliver(block);
+    EXPECT_EQ(value(kBypassId), 1.);
+    EXPECT_TRUE(edits().empty());
 }
 
-TEST_F (MeterReceptionTest, NumeratorMenusFollowWithoutAnEdit)
+TEST_F(MeterReceptionTest, NumeratorMenusFollowWithoutAnEdit)
 {
-    MeterBlock block = quietBlock ();
-    block.values[kPredelayNumeratorId] = table.toNormalized (kPredelayNumeratorId, 3.f);
-    block.values[kDelayNumeratorId] = table.toNormalized (kDelayNumeratorId, 16.f);
-    deliver (block);
-    EXPECT_EQ (text (kPredelayNumeratorMenuId, value (kPredelayNumeratorMenuId)), "2");
-    EXPECT_EQ (value (kDelayNumeratorMenuId), 1.);
+    MeterBlock block = quietBlock();
+    block.values[kPredelayNumeratorId] = table.toNormalized(kPredelayNumeratorId, 3.f);
+    block.values[kDelayNumeratorId] = table.toNormalized(kDelayNumeratorId, 16.f);
+    deliver(block);
+    EXPECT_EQ(text(kPredelayNumeratorMenuId, value(kPredelayNumeratorMenuId)), "2");
+    EXPECT_EQ(value(kDelayNumeratorMenuId), 1.);
 
-    block.values[kPredelayNumeratorId] = table.toNormalized (kPredelayNumeratorId, 5.f);
-    deliver (block);
-    EXPECT_FLOAT_EQ (static_cast<float> (value (kPredelayNumeratorMenuId)), 5.f / 17.f);
-    EXPECT_TRUE (edits ().empty ());
+    block.values[kPredelayNumeratorId] = table.toNormalized(kPredelayNumeratorId, 5.f);
+    deliver(block);
+    EXPECT_FLOAT_EQ(static_cast<float>(value(kPredelayNumeratorMenuId)), 5.f / 17.f);
+    EXPECT_TRUE(edits().empty());
 
     // a menu that already shows its numerator's entry is left alone
     const ParamValue withinEntry5 = 5.5 / 17.;
-    controller->setParamNormalized (kPredelayNumeratorMenuId, withinEntry5);
-    deliver (block);
-    EXPECT_EQ (value (kPredelayNumeratorMenuId), withinEntry5);
+    controller->setParamNormalized(kPredelayNumeratorMenuId, withinEntry5);
+    deliver(block);
+    EXPECT_EQ(value(kPredelayNumeratorMenuId), withinEntry5);
 }
 
-TEST_F (MeterReceptionTest, EasyViewPositionsSpreadToTheLastPlace)
+TEST_F(MeterReceptionTest, EasyViewPositionsSpreadToTheLastPlace)
 {
-    MeterBlock block = quietBlock ();
-    block.values[kNumberOfTapsId] = table.toNormalized (kNumberOfTapsId, 3.f);
-    block.values[kNumberOfSkipsId] = table.toNormalized (kNumberOfSkipsId, 1.f);
+    MeterBlock block = quietBlock();
+    block.values[kNumberOfTapsId] = table.toNormalized(kNumberOfTapsId, 3.f);
+    block.values[kNumberOfSkipsId] = table.toNormalized(kNumberOfSkipsId, 1.f);
     block.tapSpacingSamples = 1000;
     block.predelaySamples = 500;
-    deliver (block);
+    deliver(block);
     const double expected[] = {0.142857, 0.428571, 0.714286, 1.};
     for (int k = 0; k < 16; ++k)
     {
         const double position = expected[k < 3 ? k : 3];
-        EXPECT_NEAR (value (kTapEzFirstId + k), position, 1e-6) << "place " << k;
-        EXPECT_NEAR (value (kSkipsEzFirstId + k), position, 1e-6) << "place " << k;
+        EXPECT_NEAR(value(kTapEzFirstId + k), position, 1e-6) << "place " << k;
+        EXPECT_NEAR(value(kSkipsEzFirstId + k), position, 1e-6) << "place " << k;
     }
 }
 
-TEST_F (MeterReceptionTest, EasyViewWithAZeroDenominator)
+TEST_F(MeterReceptionTest, EasyViewWithAZeroDenominator)
 {
-    MeterBlock block = quietBlock ();
+    MeterBlock block = quietBlock();
     block.values[kNumberOfTapsId] = 0.f;
     block.values[kNumberOfSkipsId] = 0.f;
     block.tapSpacingSamples = 800;
     block.predelaySamples = 800;
-    deliver (block);
+    deliver(block);
     for (int k = 0; k < 16; ++k)
     {
-        EXPECT_EQ (value (kTapEzFirstId + k), 1.) << "place " << k;
-        EXPECT_EQ (value (kSkipsEzFirstId + k), 1.) << "place " << k;
-        EXPECT_EQ (value (kSkipActiveEzFirstId + k), 0.) << "place " << k;
+        EXPECT_EQ(value(kTapEzFirstId + k), 1.) << "place " << k;
+        EXPECT_EQ(value(kSkipsEzFirstId + k), 1.) << "place " << k;
+        EXPECT_EQ(value(kSkipActiveEzFirstId + k), 0.) << "place " << k;
     }
 
     block.tapSpacingSamples = 0;
     block.predelaySamples = 0;
-    deliver (block);
-    EXPECT_EQ (value (kTapEzFirstId), 0.);
+    deliver(block);
+    EXPECT_EQ(value(kTapEzFirstId), 0.);
 }
 
-TEST_F (MeterReceptionTest, EasyViewSkipsAndLevels)
+TEST_F(MeterReceptionTest, EasyViewSkipsAndLevels)
 {
-    MeterBlock block = quietBlock ();
-    block.values[kNumberOfTapsId] = table.toNormalized (kNumberOfTapsId, 3.f);
-    block.values[kNumberOfSkipsId] = table.toNormalized (kNumberOfSkipsId, 2.f);
+    MeterBlock block = quietBlock();
+    block.values[kNumberOfTapsId] = table.toNormalized(kNumberOfTapsId, 3.f);
+    block.values[kNumberOfSkipsId] = table.toNormalized(kNumberOfSkipsId, 2.f);
     const float active[] = {1.f, 0.f, 0.5f, 1.f, 1.f, 0.f};
     for (int k = 0; k < 16; ++k)
     {
         block.values[kTapActiveEditFirstId + k] = k < 6 ? active[k] : 0.f;
-        block.values[kTapLevelEditFirstId + k] = 0.05f * static_cast<float> (k + 1);
+        block.values[kTapLevelEditFirstId + k] = 0.05f * static_cast<float>(k + 1);
     }
-    deliver (block);
+    deliver(block);
 
     // five places: taps 1 and 2 are skips there (0.5 counts as off), tap 5
     // lies beyond the pattern
@@ -267,96 +269,97 @@ TEST_F (MeterReceptionTest, EasyViewSkipsAndLevels)
     const bool on[] = {true, false, true, true, true, false};
     for (int k = 0; k < 6; ++k)
     {
-        EXPECT_EQ (value (kSkipActiveEzFirstId + k), skip[k]) << "tap " << k;
-        const double level = on[k] ? 0.05f * static_cast<float> (k + 1) : 0.f;
-        EXPECT_EQ (value (kTapLevelEzFirstId + k), level) << "tap " << k;
+        EXPECT_EQ(value(kSkipActiveEzFirstId + k), skip[k]) << "tap " << k;
+        const double level = on[k] ? 0.05f * static_cast<float>(k + 1) : 0.f;
+        EXPECT_EQ(value(kTapLevelEzFirstId + k), level) << "tap " << k;
     }
 }
 
-TEST_F (MeterReceptionTest, MaxDelayReadOuts)
+TEST_F(MeterReceptionTest, MaxDelayReadOuts)
 {
-    MeterBlock block = quietBlock ();
+    MeterBlock block = quietBlock();
     block.maxDelayMs = 2500.f;
     block.maxDelayBars = 1.25f;
-    deliver (block);
-    EXPECT_EQ (text (kMaxDelayTimeId, value (kMaxDelayTimeId)), "2500 ms");
-    EXPECT_EQ (text (kMaxDelayBarsId, value (kMaxDelayBarsId)), "1.25 bars");
+    deliver(block);
+    EXPECT_EQ(text(kMaxDelayTimeId, value(kMaxDelayTimeId)), "2500 ms");
+    EXPECT_EQ(text(kMaxDelayBarsId, value(kMaxDelayBarsId)), "1.25 bars");
 }
 
-TEST_F (MeterReceptionTest, SkipsInvalidEmptyAndShortBlocks)
+TEST_F(MeterReceptionTest, SkipsInvalidEmptyAndShortBlocks)
 {
-    MeterBlock loud = peakBlock (1.f);
+    MeterBlock loud = peakBlock(1.f);
     loud.changedMask = 1u;
     loud.values[0] = 1.f;
     loud.maxDelayMs = 2500.f;
-    DataExchangeBlock invalid = exchangeBlock (loud);
+    DataExchangeBlock invalid = exchangeBlock(loud);
     invalid.blockID = InvalidDataExchangeBlockID;
-    DataExchangeBlock empty = {nullptr, static_cast<uint32> (sizeof (MeterBlock)), 0};
-    DataExchangeBlock shortBlock = exchangeBlock (loud);
-    shortBlock.size = sizeof (MeterBlock) - 1;
+    DataExchangeBlock empty = {nullptr, static_cast<uint32>(sizeof(MeterBlock)), 0};
+    DataExchangeBlock shortBlock = exchangeBlock(loud);
+    shortBlock.size = sizeof(MeterBlock) - 1;
 
-    deliver ({invalid, empty, shortBlock});
-    EXPECT_EQ (value (kInputLId), 1.);           // as registered, not 1e-15 advanced
-    deliver (quietBlock ());
-    EXPECT_NEAR (value (kInputLId), 1e-15, 1e-12); // the first block that counts
-    EXPECT_EQ (value (kABId), 0.);
-    EXPECT_EQ (value (kMaxDelayTimeId), 0.);
-    EXPECT_TRUE (edits ().empty ());
+    deliver({invalid, empty, shortBlock});
+    EXPECT_EQ(value(kInputLId), 1.); // as registered, not 1e-15 advanced
+    deliver(quietBlock());
+    EXPECT_NEAR(value(kInputLId), 1e-15, 1e-12); // the first block that counts
+    EXPECT_EQ(value(kABId), 0.);
+    EXPECT_EQ(value(kMaxDelayTimeId), 0.);
+    EXPECT_TRUE(edits().empty());
 
-    FUnknownPtr<IDataExchangeReceiver> (editController)
-        ->onDataExchangeBlocksReceived (0, 3, nullptr, false);
-    EXPECT_NEAR (value (kInputLId), 1e-15, 1e-12);
+    FUnknownPtr<IDataExchangeReceiver>(editController)
+        ->onDataExchangeBlocksReceived(0, 3, nullptr, false);
+    EXPECT_NEAR(value(kInputLId), 1e-15, 1e-12);
 }
 
-TEST_F (MeterReceptionTest, NewestValidBlockDrivesTheDisplays)
+TEST_F(MeterReceptionTest, NewestValidBlockDrivesTheDisplays)
 {
-    MeterBlock older = quietBlock ();
+    MeterBlock older = quietBlock();
     older.maxDelayMs = 1000.f;
-    MeterBlock newer = quietBlock ();
+    MeterBlock newer = quietBlock();
     newer.maxDelayMs = 2000.f;
-    newer.values[kDelayNumeratorId] = table.toNormalized (kDelayNumeratorId, 4.f);
-    MeterBlock discarded = quietBlock ();
+    newer.values[kDelayNumeratorId] = table.toNormalized(kDelayNumeratorId, 4.f);
+    MeterBlock discarded = quietBlock();
     discarded.maxDelayMs = 3000.f;
-    DataExchangeBlock invalid = exchangeBlock (discarded);
+    DataExchangeBlock invalid = exchangeBlock(discarded);
     invalid.blockID = InvalidDataExchangeBlockID;
 
-    deliver ({exchangeBlock (older), exchangeBlock (newer), invalid});
-    EXPECT_EQ (text (kMaxDelayTimeId, value (kMaxDelayTimeId)), "2000 ms");
-    EXPECT_EQ (text (kDelayNumeratorMenuId, value (kDelayNumeratorMenuId)), "4");
+    deliver({exchangeBlock(older), exchangeBlock(newer), invalid});
+    EXPECT_EQ(text(kMaxDelayTimeId, value(kMaxDelayTimeId)), "2000 ms");
+    EXPECT_EQ(text(kDelayNumeratorMenuId, value(kDelayNumeratorMenuId)), "4");
 }
 
-TEST_F (MeterReceptionTest, BlocksArriveAsFallbackMessages)
+TEST_F(MeterReceptionTest, BlocksArriveAsFallbackMessages)
 {
-    auto message = [] (const char* id) {
-        IPtr<IMessage> m = owned (new HostMessage);
-        m->setMessageID (id);
-        m->getAttributes ()->setInt ("UserContextID", 0);
+    auto message = [](const char* id)
+    {
+        IPtr<IMessage> m = owned(new HostMessage);
+        m->setMessageID(id);
+        m->getAttributes()->setInt("UserContextID", 0);
         return m;
     };
 
-    auto opened = message ("DataExchangeQueueOpened");
-    opened->getAttributes ()->setInt ("BlockSize", sizeof (MeterBlock));
-    EXPECT_EQ (controller->notify (opened), kResultOk);
+    auto opened = message("DataExchangeQueueOpened");
+    opened->getAttributes()->setInt("BlockSize", sizeof(MeterBlock));
+    EXPECT_EQ(controller->notify(opened), kResultOk);
 
-    MeterBlock block = peakBlock (0.1f);
-    block.changedMask = uint64_t {1} << kEditTapsId;
+    MeterBlock block = peakBlock(0.1f);
+    block.changedMask = uint64_t{1} << kEditTapsId;
     block.values[kEditTapsId] = 1.f;
-    auto data = message ("DataExchange");
-    data->getAttributes ()->setBinary ("Data", &block, sizeof (block));
-    EXPECT_EQ (controller->notify (data), kResultOk);
-    EXPECT_NEAR (value (kOutputRId), 2. / 3., 1e-5);
-    EXPECT_EQ (value (kEditTapsId), 1.);
-    EXPECT_EQ (edits ().size (), 1u);
+    auto data = message("DataExchange");
+    data->getAttributes()->setBinary("Data", &block, sizeof(block));
+    EXPECT_EQ(controller->notify(data), kResultOk);
+    EXPECT_NEAR(value(kOutputRId), 2. / 3., 1e-5);
+    EXPECT_EQ(value(kEditTapsId), 1.);
+    EXPECT_EQ(edits().size(), 1u);
 
-    auto closed = message ("DataExchangeQueueClosed");
-    EXPECT_EQ (controller->notify (closed), kResultOk);
-    EXPECT_NEAR (value (kOutputRId), 2. / 3., 1e-5); // meters keep their values
+    auto closed = message("DataExchangeQueueClosed");
+    EXPECT_EQ(controller->notify(closed), kResultOk);
+    EXPECT_NEAR(value(kOutputRId), 2. / 3., 1e-5); // meters keep their values
 
     // a short payload is no meter block
-    auto shortData = message ("DataExchange");
-    shortData->getAttributes ()->setBinary ("Data", &block, 100);
-    EXPECT_EQ (controller->notify (shortData), kResultOk);
-    EXPECT_NEAR (value (kOutputRId), 2. / 3., 1e-5);
+    auto shortData = message("DataExchange");
+    shortData->getAttributes()->setBinary("Data", &block, 100);
+    EXPECT_EQ(controller->notify(shortData), kResultOk);
+    EXPECT_NEAR(value(kOutputRId), 2. / 3., 1e-5);
 }
 
 } // namespace
