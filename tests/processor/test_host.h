@@ -1,0 +1,106 @@
+#pragma once
+
+#include "eff_processor.h"
+#include "meter_block.h"
+
+#include "public.sdk/source/vst/hosting/parameterchanges.h"
+#include "public.sdk/source/vst/hosting/processdata.h"
+#include "pluginterfaces/base/funknownimpl.h"
+#include "pluginterfaces/vst/ivstdataexchange.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <optional>
+#include <vector>
+
+namespace Steinberg {
+namespace Vst {
+
+// The host's data-exchange queue: records every sent block. While
+// holdDelivery is set, a sent block stays with the host until deliver(),
+// so that no block can be locked meanwhile.
+class TestDataExchange : public U::Implements<U::Directly<IDataExchangeHandler>>
+{
+public:
+    tresult PLUGIN_API openQueue (IAudioProcessor* processor, uint32 blockSize, uint32 numBlocks,
+                                  uint32 alignment, DataExchangeUserContextID userContextID,
+                                  DataExchangeQueueID* outID) override;
+    tresult PLUGIN_API closeQueue (DataExchangeQueueID queueID) override;
+    tresult PLUGIN_API lockBlock (DataExchangeQueueID queueID, DataExchangeBlock* block) override;
+    tresult PLUGIN_API freeBlock (DataExchangeQueueID queueID, DataExchangeBlockID blockID,
+                                  TBool sendToController) override;
+
+    void deliver () { inFlight = false; }
+
+    bool holdDelivery = false;
+    bool open = false;
+    uint32 openedBlockSize = 0;
+    uint32 openedNumBlocks = 0;
+    std::vector<MeterBlock> sent;
+
+private:
+    std::vector<char> storage;
+    bool locked = false;
+    bool inFlight = false;
+};
+
+// The controller's side of the connection; the processor sends it nothing.
+class TestPeer : public U::Implements<U::Directly<IConnectionPoint>>
+{
+public:
+    tresult PLUGIN_API connect (IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API disconnect (IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API notify (IMessage*) override { return kResultTrue; }
+};
+
+struct ParamPoint
+{
+    ParamID id;
+    double value;
+};
+
+// Drives one EffProcessor the way a host does: initialize, connect, stereo
+// arrangement, set-up at 44100 Hz, activation, then blocks of audio with
+// parameter queues, and state calls through memory streams.
+class TestHost
+{
+public:
+    static constexpr int32 kMaxBlockSamples = 4096;
+    static constexpr double kSampleRate = 44100.0;
+
+    TestHost ();
+    ~TestHost ();
+
+    EffProcessor& processor () { return *effProcessor; }
+    TestDataExchange& exchange () { return *dataExchange; }
+
+    // One block of numSamples frames of the given input level on every
+    // channel, carrying the points (one queue per id, points in order).
+    void processBlock (int32 numSamples, const std::vector<ParamPoint>& points = {},
+                       float inputLevel = 0.25f);
+    // Renders silent blocks of 512 frames until the processor sends a meter
+    // block; none after 100 blocks gives nothing.
+    std::optional<MeterBlock> nextMeterBlock ();
+    // A block without audio buffers: parameter changes only.
+    void flush (const std::vector<ParamPoint>& points);
+    // Sets the tempo that the following blocks report, in 4/4.
+    void setTempo (double bpm);
+
+    const float* output (int32 channel) const { return data.outputs[0].channelBuffers32[channel]; }
+
+    std::vector<float> saveState ();
+    tresult loadState (const std::vector<float>& values);
+    tresult loadBytes (const std::vector<char>& bytes);
+
+private:
+    void fillChanges (const std::vector<ParamPoint>& points);
+
+    IPtr<EffProcessor> effProcessor;
+    IPtr<TestDataExchange> dataExchange;
+    IPtr<TestPeer> peer;
+    HostProcessData data;
+    ParameterChanges changes;
+    ProcessContext context {};
+};
+
+} // namespace Vst
+} // namespace Steinberg
