@@ -11,18 +11,24 @@
 #include <ctime>
 #include <new>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
-namespace {
+namespace
+{
 
-constexpr DataExchangeBlock kInvalidBlock {nullptr, 0, InvalidDataExchangeBlockID};
+constexpr DataExchangeBlock kInvalidBlock{nullptr, 0, InvalidDataExchangeBlockID};
 
 // Float comparison where a NaN on either side counts as no difference.
-bool differ (float a, float b) { return a < b || a > b; }
+bool differ(float a, float b)
+{
+    return a < b || a > b;
+}
 
 // Limits a normalized value to 0..1; NaN gives 0.
-float limitNormalized (float value)
+float limitNormalized(float value)
 {
     if (value > 1.0f)
         return 1.0f;
@@ -32,76 +38,76 @@ float limitNormalized (float value)
 // A command button is pressed in a block when its queue holds a point of 0.5
 // or more; the release (0) that follows, in this block or a later one, does
 // not run the command again.
-bool holdsPress (IParamValueQueue& queue)
+bool holdsPress(IParamValueQueue& queue)
 {
-    const int32 numPoints = queue.getPointCount ();
+    const int32 numPoints = queue.getPointCount();
     for (int32 index = 0; index < numPoints; ++index)
     {
         int32 sampleOffset;
         ParamValue value;
-        if (queue.getPoint (index, sampleOffset, value) == kResultTrue && value >= 0.5)
+        if (queue.getPoint(index, sampleOffset, value) == kResultTrue && value >= 0.5)
             return true;
     }
     return false;
 }
 
 // The microseconds within the current millisecond of the UTC clock, 0-999.
-float rearrangeSeed ()
+float rearrangeSeed()
 {
-    std::timespec now {};
-    std::timespec_get (&now, TIME_UTC);
-    return static_cast<float> ((now.tv_nsec / 1000) % 1000);
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    return static_cast<float>((now.tv_nsec / 1000) % 1000);
 }
 
-int32 speakerCount (const SpeakerArrangement* arrangements, int32 count, int32 index)
+int32 speakerCount(const SpeakerArrangement* arrangements, int32 count, int32 index)
 {
-    return arrangements && index < count ? SpeakerArr::getChannelCount (arrangements[index]) : 0;
+    return arrangements && index < count ? SpeakerArr::getChannelCount(arrangements[index]) : 0;
 }
 
-int32 channelCount (const AudioBusBuffers& buffers)
+int32 channelCount(const AudioBusBuffers& buffers)
 {
     return buffers.channelBuffers32 ? buffers.numChannels : 0;
 }
 
 } // namespace
 
-EffProcessor::EffProcessor ()
-: currentExchangeBlock (kInvalidBlock)
-, activeHistory (&historyA)
-, activeSet (liveValues)
-, setAValues (liveValues + kNumSharedValues)
-, setBValues (liveValues + kNumSharedValues + kSetBOffset)
+EffProcessor::EffProcessor()
+    : currentExchangeBlock(kInvalidBlock), activeHistory(&historyA), activeSet(liveValues),
+      setAValues(liveValues + kNumSharedValues),
+      setBValues(liveValues + kNumSharedValues + kSetBOffset)
 {
-    historyA.clear ();
-    historyB.clear ();
-    setControllerClass (EffControllerUID);
-    processContextRequirements.needTempo ().needTimeSignature ();
-    createDataExchange ();
+    historyA.clear();
+    historyB.clear();
+    setControllerClass(EffControllerUID);
+    processContextRequirements.needTempo().needTimeSignature();
+    createDataExchange();
 
     for (int32 id = 0; id <= kSetLastId; ++id)
     {
-        const float value = paramTable.defaultNormalized (id);
+        const float value = paramTable.defaultNormalized(id);
         liveValues[id] = value;
         if (id >= kSetFirstId)
             liveValues[id + kSetBOffset] = value;
         lastSentValues[id] = value;
     }
-    selectActiveSet ();
+    selectActiveSet();
 }
 
-EffProcessor::~EffProcessor () = default;
+EffProcessor::~EffProcessor() = default;
 
-FUnknown* EffProcessor::createInstance (void* /*context*/)
+FUnknown* EffProcessor::createInstance(void* /*context*/)
 {
     auto* processor = new (std::nothrow) EffProcessor;
-    return processor ? static_cast<IAudioProcessor*> (processor) : nullptr;
+    return processor ? static_cast<IAudioProcessor*>(processor) : nullptr;
 }
 
-void EffProcessor::createDataExchange ()
+void EffProcessor::createDataExchange()
 {
-    dataExchange = std::make_unique<DataExchangeHandler> (
-        this, [] (DataExchangeHandler::Config& config, const ProcessSetup& /*setup*/) {
-            config.blockSize = sizeof (MeterBlock);
+    dataExchange = std::make_unique<DataExchangeHandler>(
+        this,
+        [](DataExchangeHandler::Config& config, const ProcessSetup& /*setup*/)
+        {
+            config.blockSize = sizeof(MeterBlock);
             config.numBlocks = 1;
             config.alignment = 0;
             config.userContextID = 0;
@@ -109,238 +115,241 @@ void EffProcessor::createDataExchange ()
         });
 }
 
-tresult PLUGIN_API EffProcessor::initialize (FUnknown* context)
+tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
 {
-    const tresult result = AudioEffect::initialize (context);
+    const tresult result = AudioEffect::initialize(context);
     if (result != kResultOk)
         return result;
 
-    addAudioInput (STR16 ("Stereo In"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
-    addAudioOutput (STR16 ("Stereo Out"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
-    addAudioInput (STR16 ("Stereo Aux In"), SpeakerArr::kStereo, kAux, 0);
+    addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
+    addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
+    addAudioInput(STR16("Stereo Aux In"), SpeakerArr::kStereo, kAux, 0);
 
-    selectActiveSet ();
-    const auto sampleRate = static_cast<float> (processSetup.sampleRate);
-    engine.setSampleRate (sampleRate);
-    engine.setTempo (static_cast<float> (tempo), timeSigNumerator, timeSigDenominator);
-    reapplyAllParameters ();
-    engine.reset ();
-    historyA.setSampleRate (sampleRate);
-    historyB.setSampleRate (sampleRate);
+    selectActiveSet();
+    const auto sampleRate = static_cast<float>(processSetup.sampleRate);
+    engine.setSampleRate(sampleRate);
+    engine.setTempo(static_cast<float>(tempo), timeSigNumerator, timeSigDenominator);
+    reapplyAllParameters();
+    engine.reset();
+    historyA.setSampleRate(sampleRate);
+    historyB.setSampleRate(sampleRate);
 
     // The free times take over the synced ones, in both sets.
-    syncDelayTimeToFree ();
-    syncPredelayTimeToFree ();
+    syncDelayTimeToFree();
+    syncPredelayTimeToFree();
     liveValues[kDelayTimeId + kSetBOffset] = liveValues[kDelayTimeId];
     liveValues[kPredelayTimeId + kSetBOffset] = liveValues[kPredelayTimeId];
-    writeBackTapPattern ();
+    writeBackTapPattern();
 
-    historyA.init (kHistorySnapshots, kSetSize, setAValues);
-    historyB.init (kHistorySnapshots, kSetSize, setBValues);
+    historyA.init(kHistorySnapshots, kSetSize, setAValues);
+    historyB.init(kHistorySnapshots, kSetSize, setBValues);
     return kResultOk;
 }
 
-tresult PLUGIN_API EffProcessor::terminate ()
+tresult PLUGIN_API EffProcessor::terminate()
 {
-    return AudioEffect::terminate ();
+    return AudioEffect::terminate();
 }
 
-tresult PLUGIN_API EffProcessor::connect (IConnectionPoint* other)
+tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
 {
-    const tresult result = AudioEffect::connect (other);
+    const tresult result = AudioEffect::connect(other);
     if (result != kResultOk)
         return result;
-    createDataExchange ();
-    dataExchange->onConnect (other, hostContext);
+    createDataExchange();
+    dataExchange->onConnect(other, hostContext);
     return kResultOk;
 }
 
-tresult PLUGIN_API EffProcessor::disconnect (IConnectionPoint* other)
+tresult PLUGIN_API EffProcessor::disconnect(IConnectionPoint* other)
 {
     if (dataExchange)
     {
-        dataExchange->onDisconnect (other);
-        dataExchange.reset ();
+        dataExchange->onDisconnect(other);
+        dataExchange.reset();
     }
-    return AudioEffect::disconnect (other);
+    return AudioEffect::disconnect(other);
 }
 
-tresult PLUGIN_API EffProcessor::setActive (TBool state)
+tresult PLUGIN_API EffProcessor::setActive(TBool state)
 {
     if (state)
     {
         if (dataExchange)
-            dataExchange->onActivate (processSetup);
+            dataExchange->onActivate(processSetup);
         // From here on the audio thread owns the values; getState starts
         // from what they are now, not from a block of an earlier activation.
-        while (liveStates.take ())
+        while (liveStates.take())
             ;
-        std::copy (liveValues, liveValues + kNumStateValues, lastLive.values);
+        std::copy(liveValues, liveValues + kNumStateValues, lastLive.values);
         lastLive.loadNumber = appliedLoadNumber;
-        publishedTailSamples.store (static_cast<uint32> (engine.tailSamples), std::memory_order_relaxed);
-        processorActive.store (true, std::memory_order_release);
+        publishedTailSamples.store(static_cast<uint32>(engine.tailSamples),
+                                   std::memory_order_relaxed);
+        processorActive.store(true, std::memory_order_release);
     }
     else
     {
         // No block runs any more: what the last one left waiting is done here.
-        processorActive.store (false, std::memory_order_release);
-        runStateRequests ();
+        processorActive.store(false, std::memory_order_release);
+        runStateRequests();
         if (dataExchange)
-            dataExchange->onDeactivate ();
+            dataExchange->onDeactivate();
         currentExchangeBlock = kInvalidBlock;
     }
-    return AudioEffect::setActive (state);
+    return AudioEffect::setActive(state);
 }
 
-tresult PLUGIN_API EffProcessor::setupProcessing (ProcessSetup& newSetup)
+tresult PLUGIN_API EffProcessor::setupProcessing(ProcessSetup& newSetup)
 {
-    const auto sampleRate = static_cast<float> (newSetup.sampleRate);
-    engine.setSampleRate (sampleRate);
-    historyA.setSampleRate (sampleRate);
-    historyB.setSampleRate (sampleRate);
-    return AudioEffect::setupProcessing (newSetup);
+    const auto sampleRate = static_cast<float>(newSetup.sampleRate);
+    engine.setSampleRate(sampleRate);
+    historyA.setSampleRate(sampleRate);
+    historyB.setSampleRate(sampleRate);
+    return AudioEffect::setupProcessing(newSetup);
 }
 
-tresult PLUGIN_API EffProcessor::setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
-                                                     SpeakerArrangement* outputs, int32 numOuts)
+tresult PLUGIN_API EffProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                    SpeakerArrangement* outputs, int32 numOuts)
 {
-    const tresult result = AudioEffect::setBusArrangements (inputs, numIns, outputs, numOuts);
-    inputChannels = speakerCount (inputs, numIns, 0);
-    outputChannels = speakerCount (outputs, numOuts, 0);
-    auxChannels = speakerCount (inputs, numIns, 1);
-    engine.setInputChannels (inputChannels);
-    engine.setAuxChannels (auxChannels);
-    engine.setOutputChannels (outputChannels);
-    engine.reset ();
+    const tresult result = AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+    inputChannels = speakerCount(inputs, numIns, 0);
+    outputChannels = speakerCount(outputs, numOuts, 0);
+    auxChannels = speakerCount(inputs, numIns, 1);
+    engine.setInputChannels(inputChannels);
+    engine.setAuxChannels(auxChannels);
+    engine.setOutputChannels(outputChannels);
+    engine.reset();
     return result;
 }
 
-tresult PLUGIN_API EffProcessor::canProcessSampleSize (int32 symbolicSampleSize)
+tresult PLUGIN_API EffProcessor::canProcessSampleSize(int32 symbolicSampleSize)
 {
     return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API EffProcessor::getTailSamples ()
+uint32 PLUGIN_API EffProcessor::getTailSamples()
 {
-    if (processorActive.load (std::memory_order_acquire))
-        return publishedTailSamples.load (std::memory_order_relaxed);
-    return static_cast<uint32> (engine.tailSamples);
+    if (processorActive.load(std::memory_order_acquire))
+        return publishedTailSamples.load(std::memory_order_relaxed);
+    return static_cast<uint32>(engine.tailSamples);
 }
 
-tresult PLUGIN_API EffProcessor::getState (IBStream* state)
+tresult PLUGIN_API EffProcessor::getState(IBStream* state)
 {
-    if (!processorActive.load (std::memory_order_acquire))
+    if (!processorActive.load(std::memory_order_acquire))
     {
-        historyA.tick (0);
-        historyB.tick (0);
-        return writeProcessorState (state, liveValues) ? kResultOk : kResultFalse;
+        historyA.tick(0);
+        historyB.tick(0);
+        return writeProcessorState(state, liveValues) ? kResultOk : kResultFalse;
     }
-    historyTickRequested.store (true, std::memory_order_relaxed);
-    if (liveStates.take ())
-        lastLive = liveStates.front ();
+    historyTickRequested.store(true, std::memory_order_relaxed);
+    if (liveStates.take())
+        lastLive = liveStates.front();
     // A load that no block has taken yet is newer than what the blocks report.
-    const StateSnapshot& newest = lastLive.loadNumber == lastLoaded.loadNumber ? lastLive : lastLoaded;
-    return writeProcessorState (state, newest.values) ? kResultOk : kResultFalse;
+    const StateSnapshot& newest =
+        lastLive.loadNumber == lastLoaded.loadNumber ? lastLive : lastLoaded;
+    return writeProcessorState(state, newest.values) ? kResultOk : kResultFalse;
 }
 
-tresult PLUGIN_API EffProcessor::setState (IBStream* state)
+tresult PLUGIN_API EffProcessor::setState(IBStream* state)
 {
     float values[kNumStateValues];
-    if (!readProcessorState (state, paramTable, values))
+    if (!readProcessorState(state, paramTable, values))
         return kResultFalse;
     ++lastLoaded.loadNumber;
-    std::copy (values, values + kNumStateValues, lastLoaded.values);
-    loadedStates.back () = lastLoaded;
-    loadedStates.publish ();
-    if (!processorActive.load (std::memory_order_acquire))
-        runStateRequests ();
+    std::copy(values, values + kNumStateValues, lastLoaded.values);
+    loadedStates.back() = lastLoaded;
+    loadedStates.publish();
+    if (!processorActive.load(std::memory_order_acquire))
+        runStateRequests();
     return kResultOk;
 }
 
-void EffProcessor::runStateRequests ()
+void EffProcessor::runStateRequests()
 {
-    if (loadedStates.take ())
+    if (loadedStates.take())
     {
-        const StateSnapshot& loaded = loadedStates.front ();
+        const StateSnapshot& loaded = loadedStates.front();
         appliedLoadNumber = loaded.loadNumber;
-        applyStateValues (loaded.values);
+        applyStateValues(loaded.values);
     }
-    if (historyTickRequested.exchange (false, std::memory_order_relaxed))
+    if (historyTickRequested.exchange(false, std::memory_order_relaxed))
     {
-        historyA.tick (0);
-        historyB.tick (0);
+        historyA.tick(0);
+        historyB.tick(0);
     }
 }
 
-void EffProcessor::applyStateValues (const float* values)
+void EffProcessor::applyStateValues(const float* values)
 {
-    std::copy (values, values + kNumStateValues, liveValues);
-    selectActiveSet ();
-    historyA.tick (0);
-    historyB.tick (0);
-    engine.setTempo (static_cast<float> (tempo), timeSigNumerator, timeSigDenominator);
-    reapplyAllParameters ();
-    engine.reset ();
+    std::copy(values, values + kNumStateValues, liveValues);
+    selectActiveSet();
+    historyA.tick(0);
+    historyB.tick(0);
+    engine.setTempo(static_cast<float>(tempo), timeSigNumerator, timeSigDenominator);
+    reapplyAllParameters();
+    engine.reset();
 }
 
-void EffProcessor::publishForStateCalls ()
+void EffProcessor::publishForStateCalls()
 {
-    StateSnapshot& live = liveStates.back ();
-    std::copy (liveValues, liveValues + kNumStateValues, live.values);
+    StateSnapshot& live = liveStates.back();
+    std::copy(liveValues, liveValues + kNumStateValues, live.values);
     live.loadNumber = appliedLoadNumber;
-    liveStates.publish ();
-    publishedTailSamples.store (static_cast<uint32> (engine.tailSamples), std::memory_order_relaxed);
+    liveStates.publish();
+    publishedTailSamples.store(static_cast<uint32>(engine.tailSamples), std::memory_order_relaxed);
 }
 
-void EffProcessor::selectActiveSet ()
+void EffProcessor::selectActiveSet()
 {
     const bool setB = liveValues[kABId] >= 0.5f;
     activeSet = setB ? liveValues + kSetBOffset : liveValues;
     activeHistory = setB ? &historyB : &historyA;
 }
 
-void EffProcessor::reapplyAllParameters ()
+void EffProcessor::reapplyAllParameters()
 {
     for (int32 id = 0; id <= kSetLastId; ++id)
-        engine.applyParameter (id, paramTable.plainOf (id, id < kNumSharedValues ? liveValues : activeSet));
+        engine.applyParameter(
+            id, paramTable.plainOf(id, id < kNumSharedValues ? liveValues : activeSet));
 }
 
-void EffProcessor::storeLimited (int32 id, float plain)
+void EffProcessor::storeLimited(int32 id, float plain)
 {
-    activeSet[id] = limitNormalized (paramTable.toNormalized (id, plain));
+    activeSet[id] = limitNormalized(paramTable.toNormalized(id, plain));
 }
 
-void EffProcessor::syncDelayTimeToFree ()
+void EffProcessor::syncDelayTimeToFree()
 {
-    storeLimited (kDelayTimeId, engine.syncedDelayMs ());
-    engine.setDelayTime (paramTable.plainOf (kDelayTimeId, activeSet));
+    storeLimited(kDelayTimeId, engine.syncedDelayMs());
+    engine.setDelayTime(paramTable.plainOf(kDelayTimeId, activeSet));
 }
 
-void EffProcessor::syncPredelayTimeToFree ()
+void EffProcessor::syncPredelayTimeToFree()
 {
-    storeLimited (kPredelayTimeId, engine.syncedPredelayMs ());
-    engine.setPredelayTime (paramTable.plainOf (kPredelayTimeId, activeSet));
+    storeLimited(kPredelayTimeId, engine.syncedPredelayMs());
+    engine.setPredelayTime(paramTable.plainOf(kPredelayTimeId, activeSet));
 }
 
-void EffProcessor::writeBackTapPattern ()
+void EffProcessor::writeBackTapPattern()
 {
     if (!engine.tapsChanged)
         return;
     const TapSet& taps = *engine.editSet;
     for (int32 k = 0; k < kNumTapPositions; ++k)
     {
-        storeLimited (kTapLevelEditFirstId + k, 20.0f * std::log10 (taps.gain[k]));
+        storeLimited(kTapLevelEditFirstId + k, 20.0f * std::log10(taps.gain[k]));
         activeSet[kTapActiveEditFirstId + k] = taps.active[k] ? 1.0f : 0.0f;
     }
-    storeLimited (kNumberOfTapsId, static_cast<float> (engine.numTaps));
-    storeLimited (kNumberOfSkipsId, static_cast<float> (engine.numSkips));
-    storeLimited (kTapRangeId, engine.tapRangeDb);
+    storeLimited(kNumberOfTapsId, static_cast<float>(engine.numTaps));
+    storeLimited(kNumberOfSkipsId, static_cast<float>(engine.numSkips));
+    storeLimited(kTapRangeId, engine.tapRangeDb);
     engine.tapsChanged = false;
 }
 
-tresult PLUGIN_API EffProcessor::process (ProcessData& data)
+tresult PLUGIN_API EffProcessor::process(ProcessData& data)
 {
-    runStateRequests ();
+    runStateRequests();
 
     if (data.processContext && (data.processContext->state & ProcessContext::kTempoValid))
     {
@@ -351,164 +360,164 @@ tresult PLUGIN_API EffProcessor::process (ProcessData& data)
             tempo = context.tempo;
             timeSigNumerator = context.timeSigNumerator;
             timeSigDenominator = context.timeSigDenominator;
-            engine.setTempo (static_cast<float> (tempo), timeSigNumerator, timeSigDenominator);
+            engine.setTempo(static_cast<float>(tempo), timeSigNumerator, timeSigDenominator);
         }
     }
 
     if (data.inputParameterChanges)
-        applyParameterChanges (*data.inputParameterChanges);
+        applyParameterChanges(*data.inputParameterChanges);
 
     // A call without audio only flushes parameters.
     if (data.inputs && data.outputs && data.numInputs > 0 && data.numOutputs > 0 &&
         data.symbolicSampleSize == kSample32)
-        processAudio (data);
+        processAudio(data);
 
-    publishForStateCalls ();
+    publishForStateCalls();
     return kResultOk;
 }
 
-void EffProcessor::applyParameterChanges (IParameterChanges& changes)
+void EffProcessor::applyParameterChanges(IParameterChanges& changes)
 {
-    const int32 numQueues = changes.getParameterCount ();
+    const int32 numQueues = changes.getParameterCount();
     for (int32 index = 0; index < numQueues; ++index)
     {
-        IParamValueQueue* queue = changes.getParameterData (index);
+        IParamValueQueue* queue = changes.getParameterData(index);
         if (!queue)
             continue;
-        const int32 numPoints = queue->getPointCount ();
+        const int32 numPoints = queue->getPointCount();
         int32 sampleOffset;
         ParamValue lastValue;
-        if (numPoints < 1 || queue->getPoint (numPoints - 1, sampleOffset, lastValue) != kResultTrue)
+        if (numPoints < 1 || queue->getPoint(numPoints - 1, sampleOffset, lastValue) != kResultTrue)
             continue;
 
-        const ParamID id = queue->getParameterId ();
-        const auto value = static_cast<float> (lastValue);
-        if (id <= static_cast<ParamID> (kEditTapsId))
-            applySharedValue (static_cast<int32> (id), value);
-        else if (id <= static_cast<ParamID> (kSetLastId))
-            applySetValue (static_cast<int32> (id), value);
-        else if (id == static_cast<ParamID> (kPredelayNumeratorMenuId))
-            applyNumeratorMenu (kPredelayNumeratorId, value);
-        else if (id == static_cast<ParamID> (kDelayNumeratorMenuId))
-            applyNumeratorMenu (kDelayNumeratorId, value);
-        else if (id >= static_cast<ParamID> (kRearrangeTapTimingsId) &&
-                 id <= static_cast<ParamID> (kPasteId) && holdsPress (*queue))
-            runCommand (static_cast<int32> (id));
+        const ParamID id = queue->getParameterId();
+        const auto value = static_cast<float>(lastValue);
+        if (id <= static_cast<ParamID>(kEditTapsId))
+            applySharedValue(static_cast<int32>(id), value);
+        else if (id <= static_cast<ParamID>(kSetLastId))
+            applySetValue(static_cast<int32>(id), value);
+        else if (id == static_cast<ParamID>(kPredelayNumeratorMenuId))
+            applyNumeratorMenu(kPredelayNumeratorId, value);
+        else if (id == static_cast<ParamID>(kDelayNumeratorMenuId))
+            applyNumeratorMenu(kDelayNumeratorId, value);
+        else if (id >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
+                 id <= static_cast<ParamID>(kPasteId) && holdsPress(*queue))
+            runCommand(static_cast<int32>(id));
     }
 }
 
-void EffProcessor::applySharedValue (int32 id, float value)
+void EffProcessor::applySharedValue(int32 id, float value)
 {
     liveValues[id] = value;
-    const float plain = paramTable.toPlain (id, value);
+    const float plain = paramTable.toPlain(id, value);
     if (id == kABId)
     {
-        selectActiveSet ();
-        reapplyAllParameters ();
+        selectActiveSet();
+        reapplyAllParameters();
     }
     lastSentValues[id] = value;
-    engine.applyParameter (id, plain);
+    engine.applyParameter(id, plain);
 }
 
-void EffProcessor::applySetValue (int32 id, float value)
+void EffProcessor::applySetValue(int32 id, float value)
 {
     activeSet[id] = value;
-    if (!differ (value, lastSentValues[id]))
+    if (!differ(value, lastSentValues[id]))
         return;
-    const float plain = paramTable.plainOf (id, activeSet);
+    const float plain = paramTable.plainOf(id, activeSet);
     // The synced time becomes the free one while the engine still syncs.
     if (id == kPredelaySyncId && value < 0.5f)
-        syncPredelayTimeToFree ();
+        syncPredelayTimeToFree();
     if (id == kDelaySyncId && value < 0.5f)
-        syncDelayTimeToFree ();
+        syncDelayTimeToFree();
     // Snaps the counts to whole numbers.
     if (id == kTapRangeId || id == kNumberOfTapsId || id == kNumberOfSkipsId)
-        activeSet[id] = paramTable.toNormalized (id, plain);
+        activeSet[id] = paramTable.toNormalized(id, plain);
     lastSentValues[id] = activeSet[id];
-    engine.applyParameter (id, plain);
+    engine.applyParameter(id, plain);
 }
 
-void EffProcessor::applyNumeratorMenu (int32 numeratorId, float value)
+void EffProcessor::applyNumeratorMenu(int32 numeratorId, float value)
 {
     activeSet[numeratorId] = value;
-    engine.applyParameter (numeratorId, paramTable.plainOf (numeratorId, activeSet));
+    engine.applyParameter(numeratorId, paramTable.plainOf(numeratorId, activeSet));
 }
 
-void EffProcessor::runCommand (int32 id)
+void EffProcessor::runCommand(int32 id)
 {
     switch (id)
     {
-        case kRearrangeTapTimingsId:
-        case kRearrangeTapLevelsId:
-        case kRearrangeTapsId:
-            engine.applyParameter (id, rearrangeSeed ());
-            break;
-        case kUndoId:
-            activeHistory->undo ();
-            reapplyAllParameters ();
-            break;
-        case kRedoId:
-            activeHistory->redo ();
-            reapplyAllParameters ();
-            break;
-        case kPasteId:
-            paste ();
-            break;
-        default:
-            break;
+    case kRearrangeTapTimingsId:
+    case kRearrangeTapLevelsId:
+    case kRearrangeTapsId:
+        engine.applyParameter(id, rearrangeSeed());
+        break;
+    case kUndoId:
+        activeHistory->undo();
+        reapplyAllParameters();
+        break;
+    case kRedoId:
+        activeHistory->redo();
+        reapplyAllParameters();
+        break;
+    case kPasteId:
+        paste();
+        break;
+    default:
+        break;
     }
 }
 
-void EffProcessor::paste ()
+void EffProcessor::paste()
 {
     if (liveValues[kABId] < 0.5f)
     {
-        std::copy (setAValues, setAValues + kSetSize, setBValues);
+        std::copy(setAValues, setAValues + kSetSize, setBValues);
         liveValues[kABId] = 1.0f;
     }
     else
     {
-        std::copy (setBValues, setBValues + kSetSize, setAValues);
+        std::copy(setBValues, setBValues + kSetSize, setAValues);
         liveValues[kABId] = 0.0f;
     }
-    selectActiveSet ();
-    reapplyAllParameters ();
+    selectActiveSet();
+    reapplyAllParameters();
 }
 
-void EffProcessor::processAudio (ProcessData& data)
+void EffProcessor::processAudio(ProcessData& data)
 {
     const AudioBusBuffers& input = data.inputs[0];
     const AudioBusBuffers& output = data.outputs[0];
-    const bool auxActive = audioInputs.size () > 1 && audioInputs[1]->isActive ();
+    const bool auxActive = audioInputs.size() > 1 && audioInputs[1]->isActive();
     const AudioBusBuffers* aux = auxActive && data.numInputs > 1 ? &data.inputs[1] : nullptr;
 
-    const int32 numInputs = channelCount (input);
-    const int32 numAux = aux ? channelCount (*aux) : 0;
-    const int32 numOutputs = channelCount (output);
+    const int32 numInputs = channelCount(input);
+    const int32 numAux = aux ? channelCount(*aux) : 0;
+    const int32 numOutputs = channelCount(output);
     if (numInputs != inputChannels)
     {
-        engine.setInputChannels (numInputs);
+        engine.setInputChannels(numInputs);
         inputChannels = numInputs;
     }
     if (numAux != auxChannels)
     {
-        engine.setAuxChannels (numAux);
+        engine.setAuxChannels(numAux);
         auxChannels = numAux;
     }
     if (numOutputs != outputChannels)
     {
-        engine.setOutputChannels (numOutputs);
+        engine.setOutputChannels(numOutputs);
         outputChannels = numOutputs;
     }
 
-    engine.processBlock (aux ? aux->channelBuffers32 : nullptr, input.channelBuffers32,
-                         output.channelBuffers32, data.numSamples);
-    writeBackTapPattern ();
-    activeHistory->tick (data.numSamples);
-    sendMeterBlock ();
+    engine.processBlock(aux ? aux->channelBuffers32 : nullptr, input.channelBuffers32,
+                        output.channelBuffers32, data.numSamples);
+    writeBackTapPattern();
+    activeHistory->tick(data.numSamples);
+    sendMeterBlock();
 }
 
-void EffProcessor::sendMeterBlock ()
+void EffProcessor::sendMeterBlock()
 {
     if (!engine.metersReady)
         return;
@@ -516,14 +525,14 @@ void EffProcessor::sendMeterBlock ()
     if (!dataExchange)
         return;
     if (currentExchangeBlock.blockID == InvalidDataExchangeBlockID)
-        currentExchangeBlock = dataExchange->getCurrentOrNewBlock ();
+        currentExchangeBlock = dataExchange->getCurrentOrNewBlock();
     // Without a block nothing is taken: the time and the changes wait for
     // the next block that can be had.
     if (currentExchangeBlock.blockID == InvalidDataExchangeBlockID || !currentExchangeBlock.data ||
-        currentExchangeBlock.size < sizeof (MeterBlock))
+        currentExchangeBlock.size < sizeof(MeterBlock))
         return;
 
-    auto& block = *static_cast<MeterBlock*> (currentExchangeBlock.data);
+    auto& block = *static_cast<MeterBlock*>(currentExchangeBlock.data);
     block.elapsedSeconds = engine.elapsedSeconds;
     engine.elapsedSeconds = 0.0f;
     block.inputPeakL = engine.inputPeakL;
@@ -540,15 +549,15 @@ void EffProcessor::sendMeterBlock ()
     {
         const float value = id < kNumSharedValues ? liveValues[id] : activeSet[id];
         block.values[id] = value;
-        if (differ (value, lastSentValues[id]))
+        if (differ(value, lastSentValues[id]))
         {
-            block.changedMask |= uint64 {1} << id;
+            block.changedMask |= uint64{1} << id;
             lastSentValues[id] = value;
         }
     }
 
-    dataExchange->sendCurrentBlock ();
-    currentExchangeBlock = dataExchange->getCurrentOrNewBlock ();
+    dataExchange->sendCurrentBlock();
+    currentExchangeBlock = dataExchange->getCurrentOrNewBlock();
 }
 
 } // namespace Vst

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <memory>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
 // The audio processor: translates the host's calls, parameter queues and
 // state into calls of the delay engine, keeps the two parameter sets A and B
@@ -22,26 +24,25 @@ namespace Vst {
 class EffProcessor : public AudioEffect
 {
 public:
-    EffProcessor ();
-    ~EffProcessor () override;
+    EffProcessor();
+    ~EffProcessor() override;
 
-    static FUnknown* createInstance (void* context);
+    static FUnknown* createInstance(void* context);
 
-    tresult PLUGIN_API initialize (FUnknown* context) SMTG_OVERRIDE;
-    tresult PLUGIN_API terminate () SMTG_OVERRIDE;
-    tresult PLUGIN_API connect (IConnectionPoint* other) SMTG_OVERRIDE;
-    tresult PLUGIN_API disconnect (IConnectionPoint* other) SMTG_OVERRIDE;
-    tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
-    tresult PLUGIN_API setState (IBStream* state) SMTG_OVERRIDE;
-    tresult PLUGIN_API getState (IBStream* state) SMTG_OVERRIDE;
-    tresult PLUGIN_API setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
-                                           SpeakerArrangement* outputs,
-                                           int32 numOuts) SMTG_OVERRIDE;
-    tresult PLUGIN_API canProcessSampleSize (int32 symbolicSampleSize) SMTG_OVERRIDE;
-    tresult PLUGIN_API setupProcessing (ProcessSetup& newSetup) SMTG_OVERRIDE;
-    tresult PLUGIN_API process (ProcessData& data) SMTG_OVERRIDE;
-    uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE;
-    uint32 PLUGIN_API getLatencySamples () SMTG_OVERRIDE { return 0; }
+    tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+    tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    tresult PLUGIN_API connect(IConnectionPoint* other) SMTG_OVERRIDE;
+    tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
+    tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                          SpeakerArrangement* outputs, int32 numOuts) SMTG_OVERRIDE;
+    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+    tresult PLUGIN_API setupProcessing(ProcessSetup& newSetup) SMTG_OVERRIDE;
+    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+    uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+    uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE { return 0; }
 
 private:
     // What setState hands to the audio thread, and what the audio thread
@@ -53,27 +54,27 @@ private:
         uint64 loadNumber;
     };
 
-    void createDataExchange ();
-    void selectActiveSet ();
-    void reapplyAllParameters ();
+    void createDataExchange();
+    void selectActiveSet();
+    void reapplyAllParameters();
     // Stores the normalized form of plain, limited to 0..1, in the active set.
-    void storeLimited (int32 id, float plain);
-    void syncDelayTimeToFree ();
-    void syncPredelayTimeToFree ();
-    void writeBackTapPattern ();
-    void sendMeterBlock ();
+    void storeLimited(int32 id, float plain);
+    void syncDelayTimeToFree();
+    void syncPredelayTimeToFree();
+    void writeBackTapPattern();
+    void sendMeterBlock();
 
-    void applyParameterChanges (IParameterChanges& changes);
-    void applySharedValue (int32 id, float value);
-    void applySetValue (int32 id, float value);
-    void applyNumeratorMenu (int32 numeratorId, float value);
-    void runCommand (int32 id);
-    void paste ();
-    void processAudio (ProcessData& data);
+    void applyParameterChanges(IParameterChanges& changes);
+    void applySharedValue(int32 id, float value);
+    void applySetValue(int32 id, float value);
+    void applyNumeratorMenu(int32 numeratorId, float value);
+    void runCommand(int32 id);
+    void paste();
+    void processAudio(ProcessData& data);
 
-    void runStateRequests ();
-    void applyStateValues (const float* values);
-    void publishForStateCalls ();
+    void runStateRequests();
+    void applyStateValues(const float* values);
+    void publishForStateCalls();
 
     std::unique_ptr<DataExchangeHandler> dataExchange;
     DataExchangeBlock currentExchangeBlock;
@@ -86,7 +87,7 @@ private:
     float lastSentValues[MeterBlock::kNumValues] = {};
     // Every normalized value in the layout of the state stream.
     float liveValues[kNumStateValues] = {};
-    float* activeSet;  // activeSet[id] is the active set's value of id 3-48
+    float* activeSet; // activeSet[id] is the active set's value of id 3-48
     float* setAValues;
     float* setBValues;
     double tempo = 100.0;
@@ -102,15 +103,15 @@ private:
     // loadedStates and process applies it at the start of its next block;
     // process publishes its values through liveStates at the end of every
     // block, and getState writes the newest of the two. Nothing locks.
-    std::atomic<bool> processorActive {false};
-    std::atomic<bool> historyTickRequested {false};
-    std::atomic<uint32> publishedTailSamples {0};
+    std::atomic<bool> processorActive{false};
+    std::atomic<bool> historyTickRequested{false};
+    std::atomic<uint32> publishedTailSamples{0};
     TripleBuffer<StateSnapshot> loadedStates; // UI thread -> audio thread
     TripleBuffer<StateSnapshot> liveStates;   // audio thread -> UI thread
     uint64 appliedLoadNumber = 0;             // audio side: newest load applied
     // UI side: the newest load, and the newest values process published.
-    StateSnapshot lastLoaded {};
-    StateSnapshot lastLive {};
+    StateSnapshot lastLoaded{};
+    StateSnapshot lastLive{};
 };
 
 } // namespace Vst

@@ -5,8 +5,10 @@
 
 #include "pluginterfaces/base/ibstream.h"
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
 // The processor's state stream: 95 little-endian float32 normalized values,
 // no header. Value i: 0 "AB", 1 "Bypass", 2 "Edit Taps", 3-48 set A's value
@@ -17,16 +19,19 @@ constexpr int32 kSetBOffset = kSetSize;         // set B's value of id at id + 4
 constexpr int32 kNumStateValues = kNumSharedValues + 2 * kSetSize;
 
 // Parameter id whose value sits at index i of the state.
-constexpr int32 stateValueId (int32 index) { return index <= kSetLastId ? index : index - kSetBOffset; }
+constexpr int32 stateValueId(int32 index)
+{
+    return index <= kSetLastId ? index : index - kSetBOffset;
+}
 
 // Writes values[0..94]; false when the stream takes less.
-bool writeProcessorState (IBStream* stream, const float* values);
+bool writeProcessorState(IBStream* stream, const float* values);
 
 // Reads 95 values into values[0..94]; false, with values untouched, when the
 // stream is missing or holds fewer than 380 bytes. A value that is not a
 // number takes its id's default, other values are limited to 0..1; the two
 // slots of the unused id 3 keep what they hold.
-bool readProcessorState (IBStream* stream, const ParamTable& table, float* values);
+bool readProcessorState(IBStream* stream, const ParamTable& table, float* values);
 
 } // namespace Vst
 } // namespace Steinberg

@@ -11,35 +11,34 @@
 //
 // Three slots: the writer owns one, the reader owns one, and the third is
 // swapped atomically between them together with a "fresh" bit.
-template <typename T>
-class TripleBuffer
+template <typename T> class TripleBuffer
 {
 public:
-    T& back () { return slots[backIndex]; }
+    T& back() { return slots[backIndex]; }
 
-    void publish ()
+    void publish()
     {
-        backIndex = middle.exchange (backIndex | kFresh, std::memory_order_acq_rel) & kIndexMask;
+        backIndex = middle.exchange(backIndex | kFresh, std::memory_order_acq_rel) & kIndexMask;
     }
 
     // True when a value published since the last take is now in front().
-    bool take ()
+    bool take()
     {
-        if ((middle.load (std::memory_order_relaxed) & kFresh) == 0)
+        if ((middle.load(std::memory_order_relaxed) & kFresh) == 0)
             return false;
-        frontIndex = middle.exchange (frontIndex, std::memory_order_acq_rel) & kIndexMask;
+        frontIndex = middle.exchange(frontIndex, std::memory_order_acq_rel) & kIndexMask;
         return true;
     }
 
-    const T& front () const { return slots[frontIndex]; }
+    const T& front() const { return slots[frontIndex]; }
 
 private:
     static constexpr uint8_t kFresh = 4;
     static constexpr uint8_t kIndexMask = 3;
-    static_assert (std::atomic<uint8_t>::is_always_lock_free, "");
+    static_assert(std::atomic<uint8_t>::is_always_lock_free, "");
 
-    T slots[3] {};
+    T slots[3]{};
     uint8_t backIndex = 0;
     uint8_t frontIndex = 1;
-    std::atomic<uint8_t> middle {2};
+    std::atomic<uint8_t> middle{2};
 };

@@ -9,127 +9,134 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
+namespace
+{
 
-constexpr uint64 bit (int32 id) { return uint64 {1} << id; }
+constexpr uint64 bit(int32 id)
+{
+    return uint64{1} << id;
+}
 
 // A host whose set B differs from set A in "Dry/Wet" and "Output Gain", and
 // whose controller has been told every value once.
 class TwoSetsTest : public testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
-        std::vector<float> state = host.saveState ();
-        std::copy_n (state.begin () + kSetFirstId, kSetSize, state.begin () + kSetFirstId + kSetBOffset);
+        std::vector<float> state = host.saveState();
+        std::copy_n(state.begin() + kSetFirstId, kSetSize,
+                    state.begin() + kSetFirstId + kSetBOffset);
         state[kDryWetId + kSetBOffset] = 0.875f;
         state[kOutputGainId + kSetBOffset] = 0.75f;
-        ASSERT_EQ (host.loadState (state), kResultOk);
-        ASSERT_TRUE (host.nextMeterBlock ());
+        ASSERT_EQ(host.loadState(state), kResultOk);
+        ASSERT_TRUE(host.nextMeterBlock());
     }
 
     TestHost host;
 };
 
-TEST_F (TwoSetsTest, SwitchFromTheHostReportsTheValuesThatDifferButNotAB)
+TEST_F(TwoSetsTest, SwitchFromTheHostReportsTheValuesThatDifferButNotAB)
 {
-    host.processBlock (512, {{kABId, 1.0}});
-    const auto block = host.nextMeterBlock ();
-    ASSERT_TRUE (block);
-    EXPECT_EQ (block->changedMask, bit (kDryWetId) | bit (kOutputGainId));
-    EXPECT_EQ (block->values[kABId], 1.0f);
-    EXPECT_EQ (block->values[kDryWetId], 0.875f);
-    EXPECT_EQ (block->values[kOutputGainId], 0.75f);
+    host.processBlock(512, {{kABId, 1.0}});
+    const auto block = host.nextMeterBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->changedMask, bit(kDryWetId) | bit(kOutputGainId));
+    EXPECT_EQ(block->values[kABId], 1.0f);
+    EXPECT_EQ(block->values[kDryWetId], 0.875f);
+    EXPECT_EQ(block->values[kOutputGainId], 0.75f);
 }
 
-TEST_F (TwoSetsTest, PasteCopiesTheActiveSetSwitchesAndReportsAB)
+TEST_F(TwoSetsTest, PasteCopiesTheActiveSetSwitchesAndReportsAB)
 {
-    const std::vector<float> before = host.saveState ();
-    host.processBlock (512, {{kPasteId, 1.0}, {kPasteId, 0.0}});
+    const std::vector<float> before = host.saveState();
+    host.processBlock(512, {{kPasteId, 1.0}, {kPasteId, 0.0}});
 
-    const std::vector<float> after = host.saveState ();
-    EXPECT_EQ (after[kABId], 1.0f);
-    EXPECT_TRUE (std::equal (after.begin () + kSetFirstId + kSetBOffset, after.end (),
-                             before.begin () + kSetFirstId));
-    const auto block = host.nextMeterBlock ();
-    ASSERT_TRUE (block);
-    EXPECT_EQ (block->changedMask, bit (kABId));
+    const std::vector<float> after = host.saveState();
+    EXPECT_EQ(after[kABId], 1.0f);
+    EXPECT_TRUE(std::equal(after.begin() + kSetFirstId + kSetBOffset, after.end(),
+                           before.begin() + kSetFirstId));
+    const auto block = host.nextMeterBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->changedMask, bit(kABId));
 }
 
 struct PressCase
 {
     const char* name;
     std::vector<std::vector<double>> blocks; // the "Paste" points of each block
-    float expectedAB;                         // 1 after one run, 0 after none or two
+    float expectedAB;                        // 1 after one run, 0 after none or two
 };
 
 class CommandPressTest : public testing::TestWithParam<PressCase>
 {
 };
 
-TEST_P (CommandPressTest, CommandRunsOncePerPress)
+TEST_P(CommandPressTest, CommandRunsOncePerPress)
 {
     TestHost host;
-    for (const std::vector<double>& points : GetParam ().blocks)
+    for (const std::vector<double>& points : GetParam().blocks)
     {
         std::vector<ParamPoint> queue;
         for (double value : points)
-            queue.push_back ({kPasteId, value});
-        host.processBlock (512, queue);
+            queue.push_back({kPasteId, value});
+        host.processBlock(512, queue);
     }
-    EXPECT_EQ (host.saveState ()[kABId], GetParam ().expectedAB);
+    EXPECT_EQ(host.saveState()[kABId], GetParam().expectedAB);
 }
 
-INSTANTIATE_TEST_SUITE_P (
+INSTANTIATE_TEST_SUITE_P(
     Presses, CommandPressTest,
-    testing::Values (PressCase {"PressAndReleaseInOneBlock", {{1.0, 0.0}}, 1.0f},
-                     PressCase {"PressAndReleaseInTwoBlocks", {{1.0}, {0.0}}, 1.0f},
-                     PressCase {"ReleaseAlone", {{0.0}}, 0.0f},
-                     PressCase {"TwoPresses", {{1.0, 0.0}, {1.0}, {0.0}}, 0.0f}),
-    [] (const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+    testing::Values(PressCase{"PressAndReleaseInOneBlock", {{1.0, 0.0}}, 1.0f},
+                    PressCase{"PressAndReleaseInTwoBlocks", {{1.0}, {0.0}}, 1.0f},
+                    PressCase{"ReleaseAlone", {{0.0}}, 0.0f},
+                    PressCase{"TwoPresses", {{1.0, 0.0}, {1.0}, {0.0}}, 0.0f}),
+    [](const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
-TEST (EffProcessorCommands, UndoInAFlushUndoesOnceAndIsReportedWithTheNextAudio)
+TEST(EffProcessorCommands, UndoInAFlushUndoesOnceAndIsReportedWithTheNextAudio)
 {
     TestHost host;
-    const float defaultDryWet = host.saveState ()[kDryWetId];
-    host.processBlock (512, {{kDryWetId, 0.875}}); // opens a new undo step
-    ASSERT_TRUE (host.nextMeterBlock ());
-    const size_t sent = host.exchange ().sent.size ();
+    const float defaultDryWet = host.saveState()[kDryWetId];
+    host.processBlock(512, {{kDryWetId, 0.875}}); // opens a new undo step
+    ASSERT_TRUE(host.nextMeterBlock());
+    const size_t sent = host.exchange().sent.size();
 
-    host.flush ({{kUndoId, 1.0}});
-    EXPECT_EQ (host.saveState ()[kDryWetId], defaultDryWet);
-    EXPECT_EQ (host.exchange ().sent.size (), sent);
+    host.flush({{kUndoId, 1.0}});
+    EXPECT_EQ(host.saveState()[kDryWetId], defaultDryWet);
+    EXPECT_EQ(host.exchange().sent.size(), sent);
 
-    const auto block = host.nextMeterBlock ();
-    ASSERT_TRUE (block);
-    EXPECT_NE (block->changedMask & bit (kDryWetId), 0u);
-    EXPECT_EQ (block->values[kDryWetId], defaultDryWet);
+    const auto block = host.nextMeterBlock();
+    ASSERT_TRUE(block);
+    EXPECT_NE(block->changedMask & bit(kDryWetId), 0u);
+    EXPECT_EQ(block->values[kDryWetId], defaultDryWet);
 
-    host.processBlock (512, {{kRedoId, 1.0}});
-    EXPECT_EQ (host.saveState ()[kDryWetId], 0.875f);
+    host.processBlock(512, {{kRedoId, 1.0}});
+    EXPECT_EQ(host.saveState()[kDryWetId], 0.875f);
 }
 
-TEST (EffProcessorCommands, RearrangeTapsDrawsANewPatternOfTheSameTaps)
+TEST(EffProcessorCommands, RearrangeTapsDrawsANewPatternOfTheSameTaps)
 {
     TestHost host;
-    host.processBlock (512, {{kNumberOfTapsId, 0.5}, {kNumberOfSkipsId, 0.5}}); // 8 and 8
-    const std::vector<float> before = host.saveState ();
-    const auto patternOf = [] (const std::vector<float>& state) {
-        return std::vector<float> (state.begin () + kTapLevelEditFirstId,
-                                   state.begin () + kTapActiveEditLastId + 1);
+    host.processBlock(512, {{kNumberOfTapsId, 0.5}, {kNumberOfSkipsId, 0.5}}); // 8 and 8
+    const std::vector<float> before = host.saveState();
+    const auto patternOf = [](const std::vector<float>& state)
+    {
+        return std::vector<float>(state.begin() + kTapLevelEditFirstId,
+                                  state.begin() + kTapActiveEditLastId + 1);
     };
 
     // The seed comes from the clock; one that equals the last seed changes
     // nothing, so a few presses are allowed.
     std::vector<float> after = before;
-    for (int32 press = 0; press < 3 && patternOf (after) == patternOf (before); ++press)
+    for (int32 press = 0; press < 3 && patternOf(after) == patternOf(before); ++press)
     {
-        host.processBlock (512, {{kRearrangeTapsId, 1.0}, {kRearrangeTapsId, 0.0}});
-        after = host.saveState ();
+        host.processBlock(512, {{kRearrangeTapsId, 1.0}, {kRearrangeTapsId, 0.0}});
+        after = host.saveState();
     }
-    EXPECT_NE (patternOf (after), patternOf (before));
-    EXPECT_EQ (std::count (after.begin () + kTapActiveEditFirstId, after.begin () + kTapActiveEditLastId + 1, 1.0f),
-               8);
+    EXPECT_NE(patternOf(after), patternOf(before));
+    EXPECT_EQ(std::count(after.begin() + kTapActiveEditFirstId,
+                         after.begin() + kTapActiveEditLastId + 1, 1.0f),
+              8);
 }
 
 } // namespace

@@ -11,39 +11,40 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
+namespace
+{
 
 const ParamTable table;
 
 // Output of blocks of 512 frames, left channel: first `stepBlocks` blocks at
 // level 0.25, then silence.
-std::vector<float> render (TestHost& host, int32 blocks, int32 stepBlocks)
+std::vector<float> render(TestHost& host, int32 blocks, int32 stepBlocks)
 {
     std::vector<float> out;
     for (int32 block = 0; block < blocks; ++block)
     {
-        host.processBlock (512, {}, block < stepBlocks ? 0.25f : 0.0f);
-        out.insert (out.end (), host.output (0), host.output (0) + 512);
+        host.processBlock(512, {}, block < stepBlocks ? 0.25f : 0.0f);
+        out.insert(out.end(), host.output(0), host.output(0) + 512);
     }
     return out;
 }
 
-TEST (EffProcessorState, FreshProcessorSavesDefaultsAndSyncedTimes)
+TEST(EffProcessorState, FreshProcessorSavesDefaultsAndSyncedTimes)
 {
     TestHost host;
-    const std::vector<float> state = host.saveState ();
-    ASSERT_EQ (state.size (), 95u);
+    const std::vector<float> state = host.saveState();
+    ASSERT_EQ(state.size(), 95u);
 
-    EXPECT_EQ (state[kABId], 0.0f);
-    EXPECT_EQ (state[kBypassId], table.defaultNormalized (kBypassId));
-    EXPECT_EQ (state[kEditTapsId], table.defaultNormalized (kEditTapsId));
-    EXPECT_EQ (state[3], -1.0f);
-    EXPECT_EQ (state[49], -1.0f);
+    EXPECT_EQ(state[kABId], 0.0f);
+    EXPECT_EQ(state[kBypassId], table.defaultNormalized(kBypassId));
+    EXPECT_EQ(state[kEditTapsId], table.defaultNormalized(kEditTapsId));
+    EXPECT_EQ(state[3], -1.0f);
+    EXPECT_EQ(state[49], -1.0f);
     for (int32 offset : {0, kSetBOffset})
     {
         // One sixteenth at 100 beats per minute; predelay numerator "auto".
-        EXPECT_NEAR (table.toPlain (kDelayTimeId, state[kDelayTimeId + offset]), 150.0f, 1e-3f);
-        EXPECT_EQ (table.toPlain (kPredelayTimeId, state[kPredelayTimeId + offset]), 0.0f);
+        EXPECT_NEAR(table.toPlain(kDelayTimeId, state[kDelayTimeId + offset]), 150.0f, 1e-3f);
+        EXPECT_EQ(table.toPlain(kPredelayTimeId, state[kPredelayTimeId + offset]), 0.0f);
     }
     for (int32 id = kSetFirstId + 1; id <= kSetLastId; ++id)
     {
@@ -51,96 +52,96 @@ TEST (EffProcessorState, FreshProcessorSavesDefaultsAndSyncedTimes)
             continue;
         // Set A holds the pattern written back from the engine, which is the
         // default one; set B holds the table's defaults.
-        EXPECT_NEAR (state[id], table.defaultNormalized (id), 1e-5f) << "set A, id " << id;
-        EXPECT_EQ (state[id + kSetBOffset], table.defaultNormalized (id)) << "set B, id " << id;
+        EXPECT_NEAR(state[id], table.defaultNormalized(id), 1e-5f) << "set A, id " << id;
+        EXPECT_EQ(state[id + kSetBOffset], table.defaultNormalized(id)) << "set B, id " << id;
     }
 }
 
-TEST (EffProcessorState, LoadRestoresSavedValuesAndSound)
+TEST(EffProcessorState, LoadRestoresSavedValuesAndSound)
 {
     TestHost original;
-    original.flush ({{kABId, 1.0},
-                     {kDryWetId, 0.8},
-                     {kDelaySyncId, 0.0},
-                     {kDelayTimeId, 0.2},
-                     {kTapLevelEditFirstId + 1, 0.5},
-                     {kTapActiveEditFirstId + 2, 1.0}});
-    render (original, 100, 0);
-    const std::vector<float> saved = original.saveState ();
+    original.flush({{kABId, 1.0},
+                    {kDryWetId, 0.8},
+                    {kDelaySyncId, 0.0},
+                    {kDelayTimeId, 0.2},
+                    {kTapLevelEditFirstId + 1, 0.5},
+                    {kTapActiveEditFirstId + 2, 1.0}});
+    render(original, 100, 0);
+    const std::vector<float> saved = original.saveState();
 
     TestHost restored;
-    ASSERT_EQ (restored.loadState (saved), kResultOk);
-    EXPECT_EQ (restored.saveState (), saved);
+    ASSERT_EQ(restored.loadState(saved), kResultOk);
+    EXPECT_EQ(restored.saveState(), saved);
 
     // Both engines hold the same taps: the same step gives the same echoes.
-    render (restored, 100, 0);
-    const std::vector<float> expected = render (original, 200, 4);
-    const std::vector<float> actual = render (restored, 200, 4);
-    for (size_t frame = 0; frame < expected.size (); ++frame)
-        ASSERT_NEAR (actual[frame], expected[frame], 1e-5f) << "frame " << frame;
+    render(restored, 100, 0);
+    const std::vector<float> expected = render(original, 200, 4);
+    const std::vector<float> actual = render(restored, 200, 4);
+    for (size_t frame = 0; frame < expected.size(); ++frame)
+        ASSERT_NEAR(actual[frame], expected[frame], 1e-5f) << "frame " << frame;
 }
 
-TEST (EffProcessorState, LoadReportsOnlyValuesThatDifferFromTheLastSent)
+TEST(EffProcessorState, LoadReportsOnlyValuesThatDifferFromTheLastSent)
 {
     TestHost host;
-    ASSERT_TRUE (host.nextMeterBlock ());
-    std::vector<float> state = host.saveState ();
+    ASSERT_TRUE(host.nextMeterBlock());
+    std::vector<float> state = host.saveState();
     state[kDryWetId] = 0.125f;
     state[kOutputGainId + kSetBOffset] = 0.25f; // inactive set: not reported
 
-    ASSERT_EQ (host.loadState (state), kResultOk);
-    const auto block = host.nextMeterBlock ();
-    ASSERT_TRUE (block);
-    EXPECT_EQ (block->changedMask, uint64 {1} << kDryWetId);
-    EXPECT_EQ (block->values[kDryWetId], 0.125f);
+    ASSERT_EQ(host.loadState(state), kResultOk);
+    const auto block = host.nextMeterBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->changedMask, uint64{1} << kDryWetId);
+    EXPECT_EQ(block->values[kDryWetId], 0.125f);
 }
 
-TEST (EffProcessorState, StreamsShorterThan380BytesAreRefusedAndChangeNothing)
+TEST(EffProcessorState, StreamsShorterThan380BytesAreRefusedAndChangeNothing)
 {
     TestHost host;
-    host.flush ({{kDryWetId, 0.9}});
-    const std::vector<float> before = host.saveState ();
+    host.flush({{kDryWetId, 0.9}});
+    const std::vector<float> before = host.saveState();
 
     for (size_t size : {0u, 4u, 379u})
     {
-        EXPECT_EQ (host.loadBytes (std::vector<char> (size, 0)), kResultFalse) << size << " bytes";
-        EXPECT_EQ (host.saveState (), before) << size << " bytes";
+        EXPECT_EQ(host.loadBytes(std::vector<char>(size, 0)), kResultFalse) << size << " bytes";
+        EXPECT_EQ(host.saveState(), before) << size << " bytes";
     }
 }
 
-TEST (EffProcessorState, LongerStreamsGiveTheirFirst380Bytes)
+TEST(EffProcessorState, LongerStreamsGiveTheirFirst380Bytes)
 {
     TestHost host;
-    std::vector<float> state = host.saveState ();
+    std::vector<float> state = host.saveState();
     state[kDryWetId] = 0.75f;
     std::vector<float> longer = state;
-    longer.push_back (0.5f);
+    longer.push_back(0.5f);
 
-    ASSERT_EQ (host.loadState (longer), kResultOk);
-    EXPECT_EQ (host.saveState (), state);
+    ASSERT_EQ(host.loadState(longer), kResultOk);
+    EXPECT_EQ(host.saveState(), state);
 }
 
-TEST (EffProcessorState, ABAtOneHalfInALoadedStateActivatesSetB)
+TEST(EffProcessorState, ABAtOneHalfInALoadedStateActivatesSetB)
 {
     TestHost host;
-    std::vector<float> state = host.saveState ();
+    std::vector<float> state = host.saveState();
     state[kABId] = 0.5f;
     state[kDryWetId] = 0.125f;
     state[kDryWetId + kSetBOffset] = 0.875f;
 
-    ASSERT_EQ (host.loadState (state), kResultOk);
-    const auto block = host.nextMeterBlock ();
-    ASSERT_TRUE (block);
-    EXPECT_EQ (block->values[kABId], 0.5f);
-    EXPECT_EQ (block->values[kDryWetId], 0.875f);
+    ASSERT_EQ(host.loadState(state), kResultOk);
+    const auto block = host.nextMeterBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->values[kABId], 0.5f);
+    EXPECT_EQ(block->values[kDryWetId], 0.875f);
 }
 
-TEST (EffProcessorState, ValuesOutsideTheRangeAreRepairedOnLoad)
+TEST(EffProcessorState, ValuesOutsideTheRangeAreRepairedOnLoad)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN ();
-    const float inf = std::numeric_limits<float>::infinity ();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     TestHost host;
-    std::vector<float> state = host.saveState ();
+    std::vector<float> state = host.saveState();
     state[kBypassId] = inf;
     state[kDryWetId] = nan;
     state[kOutputGainId] = 1.5f;
@@ -150,23 +151,23 @@ TEST (EffProcessorState, ValuesOutsideTheRangeAreRepairedOnLoad)
     state[3] = 7.0f; // the unused id keeps what it holds
     state[49] = -3.0f;
 
-    ASSERT_EQ (host.loadState (state), kResultOk);
-    const std::vector<float> loaded = host.saveState ();
-    EXPECT_EQ (loaded[kBypassId], 1.0f);
-    EXPECT_EQ (loaded[kDryWetId], table.defaultNormalized (kDryWetId));
-    EXPECT_EQ (loaded[kOutputGainId], 1.0f);
-    EXPECT_EQ (loaded[kTapRangeId], 0.0f);
-    EXPECT_EQ (loaded[kDelayTimeId + kSetBOffset], table.defaultNormalized (kDelayTimeId));
-    EXPECT_EQ (loaded[kTapLevelEditFirstId + kSetBOffset], 0.0f);
-    EXPECT_EQ (loaded[3], 7.0f);
-    EXPECT_EQ (loaded[49], -3.0f);
+    ASSERT_EQ(host.loadState(state), kResultOk);
+    const std::vector<float> loaded = host.saveState();
+    EXPECT_EQ(loaded[kBypassId], 1.0f);
+    EXPECT_EQ(loaded[kDryWetId], table.defaultNormalized(kDryWetId));
+    EXPECT_EQ(loaded[kOutputGainId], 1.0f);
+    EXPECT_EQ(loaded[kTapRangeId], 0.0f);
+    EXPECT_EQ(loaded[kDelayTimeId + kSetBOffset], table.defaultNormalized(kDelayTimeId));
+    EXPECT_EQ(loaded[kTapLevelEditFirstId + kSetBOffset], 0.0f);
+    EXPECT_EQ(loaded[3], 7.0f);
+    EXPECT_EQ(loaded[49], -3.0f);
 
-    host.flush ({{kABId, 1.0}, {kBypassId, 0.0}});
+    host.flush({{kABId, 1.0}, {kBypassId, 0.0}});
     for (int32 block = 0; block < 20; ++block)
     {
-        host.processBlock (512);
+        host.processBlock(512);
         for (int32 frame = 0; frame < 512; ++frame)
-            ASSERT_TRUE (std::isfinite (host.output (0)[frame])) << "block " << block;
+            ASSERT_TRUE(std::isfinite(host.output(0)[frame])) << "block " << block;
     }
 }
 

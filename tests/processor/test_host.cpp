@@ -5,77 +5,78 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
-tresult PLUGIN_API TestDataExchange::openQueue (IAudioProcessor*, uint32 blockSize, uint32 numBlocks,
-                                                uint32, DataExchangeUserContextID,
-                                                DataExchangeQueueID* outID)
+tresult PLUGIN_API TestDataExchange::openQueue(IAudioProcessor*, uint32 blockSize, uint32 numBlocks,
+                                               uint32, DataExchangeUserContextID,
+                                               DataExchangeQueueID* outID)
 {
     open = true;
     openedBlockSize = blockSize;
     openedNumBlocks = numBlocks;
-    storage.assign (blockSize, 0);
+    storage.assign(blockSize, 0);
     locked = inFlight = false;
     *outID = 1;
     return kResultTrue;
 }
 
-tresult PLUGIN_API TestDataExchange::closeQueue (DataExchangeQueueID)
+tresult PLUGIN_API TestDataExchange::closeQueue(DataExchangeQueueID)
 {
     open = false;
     return kResultTrue;
 }
 
-tresult PLUGIN_API TestDataExchange::lockBlock (DataExchangeQueueID, DataExchangeBlock* block)
+tresult PLUGIN_API TestDataExchange::lockBlock(DataExchangeQueueID, DataExchangeBlock* block)
 {
     if (!open || locked || inFlight)
         return kResultFalse;
     locked = true;
-    *block = {storage.data (), static_cast<uint32> (storage.size ()), 0};
+    *block = {storage.data(), static_cast<uint32>(storage.size()), 0};
     return kResultTrue;
 }
 
-tresult PLUGIN_API TestDataExchange::freeBlock (DataExchangeQueueID, DataExchangeBlockID, TBool send)
+tresult PLUGIN_API TestDataExchange::freeBlock(DataExchangeQueueID, DataExchangeBlockID, TBool send)
 {
     locked = false;
     if (send)
     {
         MeterBlock block;
-        std::memcpy (&block, storage.data (), sizeof (block));
-        sent.push_back (block);
+        std::memcpy(&block, storage.data(), sizeof(block));
+        sent.push_back(block);
         inFlight = holdDelivery;
     }
     return kResultTrue;
 }
 
-TestHost::TestHost ()
-: effProcessor (owned (new EffProcessor))
-, dataExchange (owned (new TestDataExchange))
-, peer (owned (new TestPeer))
+TestHost::TestHost()
+    : effProcessor(owned(new EffProcessor)), dataExchange(owned(new TestDataExchange)),
+      peer(owned(new TestPeer))
 {
-    effProcessor->initialize (dataExchange->unknownCast ());
-    effProcessor->connect (peer);
+    effProcessor->initialize(dataExchange->unknownCast());
+    effProcessor->connect(peer);
     SpeakerArrangement stereo = SpeakerArr::kStereo;
-    effProcessor->setBusArrangements (&stereo, 1, &stereo, 1);
-    ProcessSetup setup {kRealtime, kSample32, kMaxBlockSamples, kSampleRate};
-    effProcessor->setupProcessing (setup);
-    effProcessor->setActive (true);
-    effProcessor->setProcessing (true);
-    data.prepare (*effProcessor, kMaxBlockSamples, kSample32);
+    effProcessor->setBusArrangements(&stereo, 1, &stereo, 1);
+    ProcessSetup setup{kRealtime, kSample32, kMaxBlockSamples, kSampleRate};
+    effProcessor->setupProcessing(setup);
+    effProcessor->setActive(true);
+    effProcessor->setProcessing(true);
+    data.prepare(*effProcessor, kMaxBlockSamples, kSample32);
     data.processContext = &context;
-    setTempo (100.0);
+    setTempo(100.0);
 }
 
-TestHost::~TestHost ()
+TestHost::~TestHost()
 {
-    effProcessor->setProcessing (false);
-    effProcessor->setActive (false);
-    effProcessor->disconnect (peer);
-    effProcessor->terminate ();
+    effProcessor->setProcessing(false);
+    effProcessor->setActive(false);
+    effProcessor->disconnect(peer);
+    effProcessor->terminate();
 }
 
-void TestHost::setTempo (double bpm)
+void TestHost::setTempo(double bpm)
 {
     context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
     context.sampleRate = kSampleRate;
@@ -84,75 +85,76 @@ void TestHost::setTempo (double bpm)
     context.timeSigDenominator = 4;
 }
 
-void TestHost::fillChanges (const std::vector<ParamPoint>& points)
+void TestHost::fillChanges(const std::vector<ParamPoint>& points)
 {
-    changes.clearQueue ();
+    changes.clearQueue();
     int32 offset = 0;
     for (const ParamPoint& point : points)
     {
         int32 index;
-        if (IParamValueQueue* queue = changes.addParameterData (point.id, index))
-            queue->addPoint (offset++, point.value, index);
+        if (IParamValueQueue* queue = changes.addParameterData(point.id, index))
+            queue->addPoint(offset++, point.value, index);
     }
 }
 
-void TestHost::processBlock (int32 numSamples, const std::vector<ParamPoint>& points, float inputLevel)
+void TestHost::processBlock(int32 numSamples, const std::vector<ParamPoint>& points,
+                            float inputLevel)
 {
-    fillChanges (points);
+    fillChanges(points);
     for (int32 channel = 0; channel < data.inputs[0].numChannels; ++channel)
-        std::fill_n (data.inputs[0].channelBuffers32[channel], numSamples, inputLevel);
+        std::fill_n(data.inputs[0].channelBuffers32[channel], numSamples, inputLevel);
     data.numSamples = numSamples;
     data.inputParameterChanges = &changes;
-    effProcessor->process (data);
+    effProcessor->process(data);
 }
 
-std::optional<MeterBlock> TestHost::nextMeterBlock ()
+std::optional<MeterBlock> TestHost::nextMeterBlock()
 {
-    const size_t sentBefore = dataExchange->sent.size ();
+    const size_t sentBefore = dataExchange->sent.size();
     for (int32 block = 0; block < 100; ++block)
     {
-        processBlock (512, {}, 0.0f);
-        if (dataExchange->sent.size () > sentBefore)
-            return dataExchange->sent.back ();
+        processBlock(512, {}, 0.0f);
+        if (dataExchange->sent.size() > sentBefore)
+            return dataExchange->sent.back();
     }
     return {};
 }
 
-void TestHost::flush (const std::vector<ParamPoint>& points)
+void TestHost::flush(const std::vector<ParamPoint>& points)
 {
-    fillChanges (points);
+    fillChanges(points);
     ProcessData flushData;
     flushData.symbolicSampleSize = kSample32;
     flushData.processContext = &context;
     flushData.inputParameterChanges = &changes;
-    effProcessor->process (flushData);
+    effProcessor->process(flushData);
 }
 
-std::vector<float> TestHost::saveState ()
+std::vector<float> TestHost::saveState()
 {
     MemoryStream stream;
     std::vector<float> values;
-    if (effProcessor->getState (&stream) != kResultOk)
+    if (effProcessor->getState(&stream) != kResultOk)
         return values;
-    values.resize (static_cast<size_t> (stream.getSize ()) / sizeof (float));
-    std::memcpy (values.data (), stream.getData (), values.size () * sizeof (float));
+    values.resize(static_cast<size_t>(stream.getSize()) / sizeof(float));
+    std::memcpy(values.data(), stream.getData(), values.size() * sizeof(float));
     return values;
 }
 
-tresult TestHost::loadBytes (const std::vector<char>& bytes)
+tresult TestHost::loadBytes(const std::vector<char>& bytes)
 {
     MemoryStream stream;
     int32 written = 0;
-    stream.write (const_cast<char*> (bytes.data ()), static_cast<int32> (bytes.size ()), &written);
-    stream.seek (0, IBStream::kIBSeekSet, nullptr);
-    return effProcessor->setState (&stream);
+    stream.write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    return effProcessor->setState(&stream);
 }
 
-tresult TestHost::loadState (const std::vector<float>& values)
+tresult TestHost::loadState(const std::vector<float>& values)
 {
-    std::vector<char> bytes (values.size () * sizeof (float));
-    std::memcpy (bytes.data (), values.data (), bytes.size ());
-    return loadBytes (bytes);
+    std::vector<char> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return loadBytes(bytes);
 }
 
 } // namespace Vst

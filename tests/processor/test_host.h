@@ -3,17 +3,20 @@
 #include "eff_processor.h"
 #include "meter_block.h"
 
-#include "public.sdk/source/vst/hosting/parameterchanges.h"
-#include "public.sdk/source/vst/hosting/processdata.h"
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/vst/ivstdataexchange.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "public.sdk/source/vst/hosting/parameterchanges.h"
+#include "public.sdk/source/vst/hosting/processdata.h"
 
 #include <optional>
 #include <vector>
 
-namespace Steinberg {
-namespace Vst {
+namespace Steinberg
+{
+namespace Vst
+{
 
 // The host's data-exchange queue: records every sent block. While
 // holdDelivery is set, a sent block stays with the host until deliver(),
@@ -21,15 +24,15 @@ namespace Vst {
 class TestDataExchange : public U::Implements<U::Directly<IDataExchangeHandler>>
 {
 public:
-    tresult PLUGIN_API openQueue (IAudioProcessor* processor, uint32 blockSize, uint32 numBlocks,
-                                  uint32 alignment, DataExchangeUserContextID userContextID,
-                                  DataExchangeQueueID* outID) override;
-    tresult PLUGIN_API closeQueue (DataExchangeQueueID queueID) override;
-    tresult PLUGIN_API lockBlock (DataExchangeQueueID queueID, DataExchangeBlock* block) override;
-    tresult PLUGIN_API freeBlock (DataExchangeQueueID queueID, DataExchangeBlockID blockID,
-                                  TBool sendToController) override;
+    tresult PLUGIN_API openQueue(IAudioProcessor* processor, uint32 blockSize, uint32 numBlocks,
+                                 uint32 alignment, DataExchangeUserContextID userContextID,
+                                 DataExchangeQueueID* outID) override;
+    tresult PLUGIN_API closeQueue(DataExchangeQueueID queueID) override;
+    tresult PLUGIN_API lockBlock(DataExchangeQueueID queueID, DataExchangeBlock* block) override;
+    tresult PLUGIN_API freeBlock(DataExchangeQueueID queueID, DataExchangeBlockID blockID,
+                                 TBool sendToController) override;
 
-    void deliver () { inFlight = false; }
+    void deliver() { inFlight = false; }
 
     bool holdDelivery = false;
     bool open = false;
@@ -47,9 +50,9 @@ private:
 class TestPeer : public U::Implements<U::Directly<IConnectionPoint>>
 {
 public:
-    tresult PLUGIN_API connect (IConnectionPoint*) override { return kResultTrue; }
-    tresult PLUGIN_API disconnect (IConnectionPoint*) override { return kResultTrue; }
-    tresult PLUGIN_API notify (IMessage*) override { return kResultTrue; }
+    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultTrue; }
+    tresult PLUGIN_API notify(IMessage*) override { return kResultTrue; }
 };
 
 struct ParamPoint
@@ -67,39 +70,39 @@ public:
     static constexpr int32 kMaxBlockSamples = 4096;
     static constexpr double kSampleRate = 44100.0;
 
-    TestHost ();
-    ~TestHost ();
+    TestHost();
+    ~TestHost();
 
-    EffProcessor& processor () { return *effProcessor; }
-    TestDataExchange& exchange () { return *dataExchange; }
+    EffProcessor& processor() { return *effProcessor; }
+    TestDataExchange& exchange() { return *dataExchange; }
 
     // One block of numSamples frames of the given input level on every
     // channel, carrying the points (one queue per id, points in order).
-    void processBlock (int32 numSamples, const std::vector<ParamPoint>& points = {},
-                       float inputLevel = 0.25f);
+    void processBlock(int32 numSamples, const std::vector<ParamPoint>& points = {},
+                      float inputLevel = 0.25f);
     // Renders silent blocks of 512 frames until the processor sends a meter
     // block; none after 100 blocks gives nothing.
-    std::optional<MeterBlock> nextMeterBlock ();
+    std::optional<MeterBlock> nextMeterBlock();
     // A block without audio buffers: parameter changes only.
-    void flush (const std::vector<ParamPoint>& points);
+    void flush(const std::vector<ParamPoint>& points);
     // Sets the tempo that the following blocks report, in 4/4.
-    void setTempo (double bpm);
+    void setTempo(double bpm);
 
-    const float* output (int32 channel) const { return data.outputs[0].channelBuffers32[channel]; }
+    const float* output(int32 channel) const { return data.outputs[0].channelBuffers32[channel]; }
 
-    std::vector<float> saveState ();
-    tresult loadState (const std::vector<float>& values);
-    tresult loadBytes (const std::vector<char>& bytes);
+    std::vector<float> saveState();
+    tresult loadState(const std::vector<float>& values);
+    tresult loadBytes(const std::vector<char>& bytes);
 
 private:
-    void fillChanges (const std::vector<ParamPoint>& points);
+    void fillChanges(const std::vector<ParamPoint>& points);
 
     IPtr<EffProcessor> effProcessor;
     IPtr<TestDataExchange> dataExchange;
     IPtr<TestPeer> peer;
     HostProcessData data;
     ParameterChanges changes;
-    ProcessContext context {};
+    ProcessContext context{};
 };
 
 } // namespace Vst
