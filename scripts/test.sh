@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the unit tests plain and
-# under AddressSanitizer with UndefinedBehaviorSanitizer, and the benchmarks
-# in a short mode.
+# under AddressSanitizer with UndefinedBehaviorSanitizer, the processor's
+# thread test under ThreadSanitizer, and the benchmarks in a short mode.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sdk=$(bash "$root/scripts/setup.sh" | tail -n1)
@@ -28,6 +28,20 @@ configure_and_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMORLUNE_BENCHM
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+step "processor state calls against its audio thread under ThreadSanitizer"
+# Only the processor's tests are built, and only the thread test runs.
+# Address-space randomisation is turned off where allowed: some kernels
+# randomise more than ThreadSanitizer's memory layout accepts.
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+cmake -S "$root" -B "$root/build/tsan" -DMORLUNE_SDK_DIR="$sdk" -DCMAKE_BUILD_TYPE=Debug \
+  -DMORLUNE_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+"${norandom[@]}" cmake --build "$root/build/tsan" -j "$jobs" --target processor_tests
+TSAN_OPTIONS=halt_on_error=1 "${norandom[@]}" \
+  ctest --test-dir "$root/build/tsan" -R '^EffProcessorThreads\.' --no-tests=error --output-on-failure
 
 if compgen -G "$root/build/release/benchmarks/*_bench" >/dev/null; then
   step "benchmarks (short mode)"

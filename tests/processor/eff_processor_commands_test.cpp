@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -67,6 +68,8 @@ struct PressCase
     std::vector<std::vector<double>> blocks; // the "Paste" points of each block
     float expectedAB;                        // 1 after one run, 0 after none or two
 };
+
+void PrintTo(const PressCase& pressCase, std::ostream* out) { *out << pressCase.name; }
 
 class CommandPressTest : public testing::TestWithParam<PressCase>
 {
