@@ -20,7 +20,7 @@ constexpr uint64 bit(int32 id)
 
 // A host whose set B differs from set A in "Dry/Wet" and "Output Gain", and
 // whose controller has been told every value once.
-class TwoSetsTest : public testing::Test
+class EffProcessorTwoSets : public testing::Test
 {
 protected:
     void SetUp() override
@@ -37,7 +37,7 @@ protected:
     TestHost host;
 };
 
-TEST_F(TwoSetsTest, SwitchFromTheHostReportsTheValuesThatDifferButNotAB)
+TEST_F(EffProcessorTwoSets, SwitchFromTheHostReportsTheValuesThatDifferButNotAB)
 {
     host.processBlock(512, {{kABId, 1.0}});
     const auto block = host.nextMeterBlock();
@@ -48,7 +48,7 @@ TEST_F(TwoSetsTest, SwitchFromTheHostReportsTheValuesThatDifferButNotAB)
     EXPECT_EQ(block->values[kOutputGainId], 0.75f);
 }
 
-TEST_F(TwoSetsTest, PasteCopiesTheActiveSetSwitchesAndReportsAB)
+TEST_F(EffProcessorTwoSets, PasteCopiesTheActiveSetSwitchesAndReportsAB)
 {
     const std::vector<float> before = host.saveState();
     host.processBlock(512, {{kPasteId, 1.0}, {kPasteId, 0.0}});
