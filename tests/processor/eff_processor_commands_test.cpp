@@ -69,7 +69,10 @@ struct PressCase
     float expectedAB;                        // 1 after one run, 0 after none or two
 };
 
-void PrintTo(const PressCase& pressCase, std::ostream* out) { *out << pressCase.name; }
+void PrintTo(const PressCase& pressCase, std::ostream* out)
+{
+    *out << pressCase.name;
+}
 
 class CommandPressTest : public testing::TestWithParam<PressCase>
 {
@@ -102,11 +105,11 @@ TEST(EffProcessorCommands, UndoInAFlushUndoesOnceAndIsReportedWithTheNextAudio)
     const float defaultDryWet = host.saveState()[kDryWetId];
     host.processBlock(512, {{kDryWetId, 0.875}}); // opens a new undo step
     ASSERT_TRUE(host.nextMeterBlock());
-    const size_t sent = host.exchange().sent.size();
+    const int32 sent = host.exchange().numSent;
 
     host.flush({{kUndoId, 1.0}});
     EXPECT_EQ(host.saveState()[kDryWetId], defaultDryWet);
-    EXPECT_EQ(host.exchange().sent.size(), sent);
+    EXPECT_EQ(host.exchange().numSent, sent);
 
     const auto block = host.nextMeterBlock();
     ASSERT_TRUE(block);

@@ -25,8 +25,8 @@ TEST(MeterBlock, CarriesPeaksTimingAndTheActiveValues)
     TestHost host;
     host.processBlock(512, {}, 0.5f);
     host.processBlock(512, {}, 0.25f); // 1024 frames: one meter interval
-    ASSERT_EQ(host.exchange().sent.size(), 1u);
-    const MeterBlock& block = host.exchange().sent.back();
+    ASSERT_EQ(host.exchange().numSent, 1);
+    const MeterBlock& block = host.exchange().lastSent;
     const std::vector<float> state = host.saveState();
 
     EXPECT_NEAR(block.elapsedSeconds, 2 * kBlockSeconds, 1e-6f);
@@ -61,20 +61,20 @@ TEST(MeterBlock, WithoutAFreeBlockTimeAndChangesWaitForTheNextOne)
     ASSERT_TRUE(host.nextMeterBlock());
     host.exchange().holdDelivery = true;
     ASSERT_TRUE(host.nextMeterBlock()); // stays with the host
-    const size_t sent = host.exchange().sent.size();
+    const int32 sent = host.exchange().numSent;
 
     int32 blocks = 0;
     for (; blocks < 10; ++blocks)
         host.processBlock(512, blocks == 3 ? std::vector<ParamPoint>{{kPasteId, 1.0}}
                                            : std::vector<ParamPoint>{});
-    EXPECT_EQ(host.exchange().sent.size(), sent);
+    EXPECT_EQ(host.exchange().numSent, sent);
 
     host.exchange().holdDelivery = false;
     host.exchange().deliver();
-    for (; host.exchange().sent.size() == sent && blocks < 100; ++blocks)
+    for (; host.exchange().numSent == sent && blocks < 100; ++blocks)
         host.processBlock(512);
-    ASSERT_EQ(host.exchange().sent.size(), sent + 1);
-    const MeterBlock& late = host.exchange().sent.back();
+    ASSERT_EQ(host.exchange().numSent, sent + 1);
+    const MeterBlock& late = host.exchange().lastSent;
     EXPECT_NEAR(late.elapsedSeconds, blocks * kBlockSeconds, 1e-5f);
     EXPECT_EQ(late.changedMask, uint64{1} << kABId);
 

@@ -43,9 +43,8 @@ tresult PLUGIN_API TestDataExchange::freeBlock(DataExchangeQueueID, DataExchange
     locked = false;
     if (send)
     {
-        MeterBlock block;
-        std::memcpy(&block, storage.data(), sizeof(block));
-        sent.push_back(block);
+        std::memcpy(&lastSent, storage.data(), sizeof(lastSent));
+        ++numSent;
         inFlight = holdDelivery;
     }
     return kResultTrue;
@@ -110,12 +109,12 @@ void TestHost::processBlock(int32 numSamples, const std::vector<ParamPoint>& poi
 
 std::optional<MeterBlock> TestHost::nextMeterBlock()
 {
-    const size_t sentBefore = dataExchange->sent.size();
+    const int32 sentBefore = dataExchange->numSent;
     for (int32 block = 0; block < 100; ++block)
     {
         processBlock(512, {}, 0.0f);
-        if (dataExchange->sent.size() > sentBefore)
-            return dataExchange->sent.back();
+        if (dataExchange->numSent > sentBefore)
+            return dataExchange->lastSent;
     }
     return {};
 }

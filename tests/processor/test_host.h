@@ -18,7 +18,8 @@ namespace Steinberg
 namespace Vst
 {
 
-// The host's data-exchange queue: records every sent block. While
+// The host's data-exchange queue: counts the sent blocks and keeps the
+// last one. While
 // holdDelivery is set, a sent block stays with the host until deliver(),
 // so that no block can be locked meanwhile.
 class TestDataExchange : public U::Implements<U::Directly<IDataExchangeHandler>>
@@ -38,7 +39,8 @@ public:
     bool open = false;
     uint32 openedBlockSize = 0;
     uint32 openedNumBlocks = 0;
-    std::vector<MeterBlock> sent;
+    int32 numSent = 0;
+    MeterBlock lastSent{};
 
 private:
     std::vector<char> storage;
