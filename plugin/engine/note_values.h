@@ -33,7 +33,8 @@ constexpr NoteValue kPredelayNumeratorValues[] = {
 
 constexpr int32_t kNumDenominatorFactors = sizeof(kDenominatorFactors) / sizeof(NoteValue);
 constexpr int32_t kNumNumeratorValues = sizeof(kNumeratorValues) / sizeof(NoteValue);
-constexpr int32_t kNumPredelayNumeratorValues = sizeof(kPredelayNumeratorValues) / sizeof(NoteValue);
+constexpr int32_t kNumPredelayNumeratorValues =
+    sizeof(kPredelayNumeratorValues) / sizeof(NoteValue);
 
 // The row at index, clamped to the table.
 template <int32_t N>

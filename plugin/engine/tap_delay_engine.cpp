@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Each of spacing and predelay is bounded to this time, so that a low tempo
 // cannot push a line past kMaxLineSeconds (headroom + 16 spacings + predelay).
@@ -65,6 +66,7 @@ TapDelayEngine::~TapDelayEngine()
     freeArray1D(&inputPeaks);
     freeArray1D(&outputPeaks);
     freeArray2D(&delayLines, inputChannels);
+    freeArray1D(&crossfadeCurve);
 }
 
 float TapDelayEngine::denominatorFactor(int32_t index)
@@ -93,6 +95,7 @@ void TapDelayEngine::setSampleRate(float rate)
     fadeFactor = std::pow(3.1622778e-5f, (1.0f / rate) * 19.999998f);
     tempoFadeFloor = 0.001f;
     tempoFadeFactor = std::pow(0.001f, (1.0f / rate) * 6.666666f);
+    buildCrossfadeCurve();
     if (rateChanged)
     {
         // Spacing and predelay were derived at the old rate. A rate changes only
@@ -100,6 +103,7 @@ void TapDelayEngine::setSampleRate(float rate)
         // timing in place and sounds at once.
         playingIndex = nextIndex = editIndex;
         crossfadePosition = 1.0f;
+        crossfadeSteps = 0;
         deriveSpacing();
         derivePredelay();
         chooseRenderRoutine();
@@ -112,8 +116,10 @@ void TapDelayEngine::setTempo(float bpm, int32_t numerator, int32_t denominator)
     // Values a host should never send keep the present ones.
     const float newTempo = isPositiveFinite(bpm) ? bpm : tempo;
     const float newNumerator = numerator > 0 ? static_cast<float>(numerator) : timeSigNumerator;
-    const float newDenominator = denominator > 0 ? static_cast<float>(denominator) : timeSigDenominator;
-    if (newTempo == tempo && newNumerator == timeSigNumerator && newDenominator == timeSigDenominator)
+    const float newDenominator =
+        denominator > 0 ? static_cast<float>(denominator) : timeSigDenominator;
+    if (newTempo == tempo && newNumerator == timeSigNumerator &&
+        newDenominator == timeSigDenominator)
         return;
     tempo = newTempo;
     timeSigNumerator = newNumerator;
@@ -146,15 +152,17 @@ void TapDelayEngine::setOutputChannels(int32_t count)
 
 float TapDelayEngine::syncedDelayMs() const
 {
-    return (60000.0f / tempo) * (denominatorFactor(truncIndex(delayDenominatorIndex, kNumDenominatorFactors - 1)) *
-                                 numeratorValue(truncIndex(delayNumeratorIndex, kNumNumeratorValues - 1)));
+    return (60000.0f / tempo) *
+           (denominatorFactor(truncIndex(delayDenominatorIndex, kNumDenominatorFactors - 1)) *
+            numeratorValue(truncIndex(delayNumeratorIndex, kNumNumeratorValues - 1)));
 }
 
 float TapDelayEngine::syncedPredelayMs() const
 {
     return (60000.0f / tempo) *
            (denominatorFactor(truncIndex(predelayDenominatorIndex, kNumDenominatorFactors - 1)) *
-            predelayNumeratorValue(truncIndex(predelayNumeratorIndex, kNumPredelayNumeratorValues - 1)));
+            predelayNumeratorValue(
+                truncIndex(predelayNumeratorIndex, kNumPredelayNumeratorValues - 1)));
 }
 
 void TapDelayEngine::deriveSpacing()
@@ -234,8 +242,8 @@ void TapDelayEngine::keepPresentLines()
         fitTimingTo(set, need);
 }
 
-void TapDelayEngine::fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length, int32_t start,
-                                       int32_t count)
+void TapDelayEngine::fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length,
+                                       int32_t start, int32_t count)
 {
     if (count < 1 || length == 0)
         return;
@@ -254,8 +262,9 @@ void TapDelayEngine::fadeOldestSamples(float* const* rows, int32_t rowCount, int
     }
 }
 
-float** TapDelayEngine::relayDelayLines(int32_t writePosition, const float* const* rows, int32_t newRowCount,
-                                        int32_t newLength, int32_t oldRowCount, int32_t oldLength)
+float** TapDelayEngine::relayDelayLines(int32_t writePosition, const float* const* rows,
+                                        int32_t newRowCount, int32_t newLength, int32_t oldRowCount,
+                                        int32_t oldLength)
 {
     float** newRows = allocArray2D(newRowCount, newLength);
     if (newRows == nullptr)

@@ -19,8 +19,11 @@
 class TapDelayEngine
 {
 public:
-    using RenderRoutine = void (TapDelayEngine::*)(const float* const* inputs, float* const* outputs,
-                                                   int32_t frame);
+    // Renders frames firstFrame .. firstFrame + numFrames - 1, a run in which
+    // the tap sets and the lines change only by the run's own writes.
+    using RenderRoutine = void (TapDelayEngine::*)(const float* const* inputs,
+                                                   float* const* outputs, int32_t firstFrame,
+                                                   int32_t numFrames);
 
     TapDelayEngine() = default;
     ~TapDelayEngine();
@@ -44,10 +47,11 @@ public:
     // rows holding the newest history of the old ones, so that every delay up to
     // min(oldLength, newLength) reads the same sample at write position 0; it
     // returns nullptr when the allocation fails and leaves the old rows alone.
-    static void fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length, int32_t start,
-                                  int32_t count);
-    static float** relayDelayLines(int32_t writePosition, const float* const* rows, int32_t newRowCount,
-                                   int32_t newLength, int32_t oldRowCount, int32_t oldLength);
+    static void fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length,
+                                  int32_t start, int32_t count);
+    static float** relayDelayLines(int32_t writePosition, const float* const* rows,
+                                   int32_t newRowCount, int32_t newLength, int32_t oldRowCount,
+                                   int32_t oldLength);
 
     // Note-value tables; an index outside its table is clamped to it.
     static float denominatorFactor(int32_t index);
@@ -56,11 +60,14 @@ public:
 
     // Block processing. `auxInputs` is accepted and never read; `inputs` holds
     // the buffers of `inputChannels`, `outputs` those of `outputChannels`.
-    void processBlock(const float* const* auxInputs, const float* const* inputs, float* const* outputs,
-                      int32_t numSamples);
-    void renderSample(const float* const* inputs, float* const* outputs, int32_t frame);
-    void renderCrossfade(const float* const* inputs, float* const* outputs, int32_t frame);
-    void renderBypass(const float* const* inputs, float* const* outputs, int32_t frame);
+    void processBlock(const float* const* auxInputs, const float* const* inputs,
+                      float* const* outputs, int32_t numSamples);
+    void renderSample(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                      int32_t numFrames);
+    void renderCrossfade(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                         int32_t numFrames);
+    void renderBypass(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                      int32_t numFrames);
     void beginTapSetChange();
     void advanceCrossfade();
     void updateMeters(int32_t numSamples);
@@ -114,9 +121,9 @@ public:
     TapSet* editSet = &tapSets[0];
     float tapRangeDb = 0.0f;
     float delayTimeMs = 0.0f;
-    float predelayTimeMs = 0.0f;  // 0 is auto
+    float predelayTimeMs = 0.0f; // 0 is auto
     int32_t meterCounter = 0;
-    int32_t meterInterval = 1000000000;  // no meters before a sample rate is set
+    int32_t meterInterval = 1000000000; // no meters before a sample rate is set
 
     // One row of lineLength samples per input channel.
     float** delayLines = nullptr;
@@ -130,7 +137,7 @@ public:
     float predelayDenominatorIndex = 0.0f;
     int32_t timingSeed = 732;
     int32_t levelSeed = 560;
-    float tempo = 100.0f;  // quarter notes per minute
+    float tempo = 100.0f; // quarter notes per minute
     float timeSigNumerator = 4.0f;
     float timeSigDenominator = 4.0f;
     bool delaySync = false;
@@ -140,14 +147,14 @@ public:
     int32_t playingIndex = 0;
     int32_t nextIndex = 0;
     int32_t editIndex = 0;
-    float crossfadePosition = 1.0f;  // weight of the playing set
+    float crossfadePosition = 1.0f; // weight of the playing set
 
     // Fade constants, from setSampleRate.
     float tempoFadeFloor = 0.0f;
     float tempoFadeFactor = 0.0f;
     float fadeFloor = 0.0f;
     float fadeFactor = 0.0f;
-    int8_t fadeState = 0;  // -1 fading out, 0 steady, +1 fading in
+    int8_t fadeState = 0; // -1 fading out, 0 steady, +1 fading in
     int8_t tempoFadeState = 0;
     float fadeGain = 1.0f;
     float tempoFadeGain = 1.0f;
@@ -164,13 +171,13 @@ public:
     int32_t requestedInputChannels = 0;
     int32_t requestedOutputChannels = 0;
     int32_t auxChannels = 0;
-    int32_t inputChannels = 0;  // rows of delayLines
+    int32_t inputChannels = 0; // rows of delayLines
     int32_t outputChannels = 0;
 
     bool bypass = false;
     RenderRoutine renderRoutine = &TapDelayEngine::renderSample;
-    float* inputPeaks = nullptr;   // running peak per input channel
-    float* outputPeaks = nullptr;  // running peak per output channel
+    float* inputPeaks = nullptr;  // running peak per input channel
+    float* outputPeaks = nullptr; // running peak per output channel
 
 private:
     void deriveSpacing();
@@ -178,6 +185,36 @@ private:
     void keepPresentLines();
     void updateReadOuts();
     void chooseRenderRoutine();
-    void stepFade();
-    void stepTempoFade();
+
+    // Block processing runs in two passes over runs of frames: the fades, the
+    // smoothing and the crossfade position step frame by frame and record their
+    // values; then the render routine sums the taps for the whole run. A run
+    // ends before any frame whose steps change the routine, the tap sets or the
+    // lines, and after a frame that ends a crossfade, so every sample comes out
+    // as the frame-by-frame order makes it.
+    static constexpr int32_t kMaxRunFrames = 64;
+    int32_t runLimit() const;
+    void renderRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                   int32_t numFrames);
+    bool stepFade();      // true when the fade-out reached its floor
+    bool stepTempoFade(); // true when the tempo fade-out reached its floor
+    float nextCrossfadePosition() const;
+
+    // A crossfade always starts at 1, so its position after n steps depends on
+    // n alone. The curve holds every step at the present rate; frames then need
+    // not wait for one another's division. Without a curve, each step is
+    // computed.
+    void buildCrossfadeCurve();
+    float* crossfadeCurve = nullptr;
+    int32_t crossfadeCurveLength = 0;
+    int32_t crossfadeSteps = 0; // steps taken by the running crossfade
+    void mixRun(const float* row, const float* sum, float* output, int32_t numFrames) const;
+
+    float runDry[kMaxRunFrames] = {};
+    float runWet[kMaxRunFrames] = {};
+    float runOutputGain[kMaxRunFrames] = {};
+    float runFadeGain[kMaxRunFrames] = {};
+    float runTempoFadeGain[kMaxRunFrames] = {};
+    float runPlayingWeight[kMaxRunFrames] = {};
+    float runNextWeight[kMaxRunFrames] = {};
 };

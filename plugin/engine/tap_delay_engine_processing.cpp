@@ -1,14 +1,88 @@
 #include "tap_delay_engine.h"
 
+#include "array_helpers.h"
+
 #include <cmath>
 
-namespace {
-
-void takePeak(float& peak, float sample)
+namespace
 {
-    const float magnitude = std::fabs(sample);
-    if (magnitude > peak)
-        peak = magnitude;
+
+float larger(float magnitude, float peak)
+{
+    return magnitude > peak ? magnitude : peak;
+}
+
+// The running peak over samples. Four partial peaks keep the comparisons
+// independent; the largest magnitude wins whatever the order.
+void takePeaks(float& peak, const float* samples, int32_t count)
+{
+    float partial[4] = {peak, peak, peak, peak};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int32_t j = 0; j < 4; ++j)
+            partial[j] = larger(std::fabs(samples[i + j]), partial[j]);
+    for (; i < count; ++i)
+        partial[0] = larger(std::fabs(samples[i]), partial[0]);
+    peak = larger(larger(partial[0], partial[1]), larger(partial[2], partial[3]));
+}
+
+// Frames of a run that fit in the ring before it wraps from position start.
+int32_t wrapSpan(int32_t start, int32_t count, int32_t length)
+{
+    return count < length - start ? count : length - start;
+}
+
+// Ring position that tap k reads at the write position.
+int32_t readStart(const TapSet& set, int32_t k, int32_t writePosition, int32_t length)
+{
+    const int32_t position = writePosition - k * set.spacingSamples - set.predelaySamples;
+    return position < 0 ? position + length : position;
+}
+
+void writeRun(float* const* rows, int32_t rowCount, const float* const* inputs, int32_t firstFrame,
+              int32_t count, int32_t writePosition, int32_t length)
+{
+    const int32_t head = wrapSpan(writePosition, count, length);
+    for (int32_t j = 0; j < rowCount; ++j)
+    {
+        const float* input = inputs[j] + firstFrame;
+        float* row = rows[j];
+        for (int32_t i = 0; i < head; ++i)
+            row[writePosition + i] = input[i];
+        for (int32_t i = head; i < count; ++i)
+            row[i - head] = input[i];
+    }
+}
+
+// sum[i] += row[start + i] * gain, frame by frame, wrapping at length.
+void addTap(float* sum, const float* row, int32_t start, int32_t length, int32_t count, float gain)
+{
+    const int32_t head = wrapSpan(start, count, length);
+    for (int32_t i = 0; i < head; ++i)
+        sum[i] = sum[i] + row[start + i] * gain;
+    for (int32_t i = head; i < count; ++i)
+        sum[i] = sum[i] + row[i - head] * gain;
+}
+
+void addWeightedTap(float* sum, const float* row, int32_t start, int32_t length, int32_t count,
+                    float gain, const float* weight)
+{
+    const int32_t head = wrapSpan(start, count, length);
+    for (int32_t i = 0; i < head; ++i)
+        sum[i] = sum[i] + (row[start + i] * gain) * weight[i];
+    for (int32_t i = head; i < count; ++i)
+        sum[i] = sum[i] + (row[i - head] * gain) * weight[i];
+}
+
+// The playing set's weight leaves 1 along an exponential until one half, then
+// falls by the same factor per frame to the floor: an S-shaped crossfade.
+float crossfadeStep(float x, float floor, float factor)
+{
+    if (x >= 1.0f)
+        return 1.0f - floor / factor;
+    if (x > 0.5f)
+        return 1.0f - (1.0f - x) / factor;
+    return factor * x;
 }
 
 void smoothTowards(float& value, float target, float factor, float floor)
@@ -45,23 +119,97 @@ void publishPeaks(const float* peaks, int32_t count, float& left, float& right)
 void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float* const* inputs,
                                   float* const* outputs, int32_t numSamples)
 {
+    int32_t first = 0;
+    int32_t count = 0;
+    int32_t limit = runLimit();
     for (int32_t s = 0; s < numSamples; ++s)
     {
-        stepFade();
-        stepTempoFade();
+        const bool fadeSwitches = stepFade();
+        const bool tempoFadeClears = stepTempoFade();
+        if (fadeSwitches || tempoFadeClears)
+        {
+            renderRun(inputs, outputs, first, count);
+            first = s;
+            count = 0;
+            if (fadeSwitches)
+                chooseRenderRoutine();
+            if (tempoFadeClears)
+            {
+                for (int32_t row = 0; row < inputChannels; ++row)
+                    for (int32_t i = 0; i < lineLength; ++i)
+                        delayLines[row][i] = 0.0f;
+                recomputeDelay();
+            }
+            limit = runLimit();
+        }
         smoothTowards(outputGain, outputGainTarget, fadeFactor, fadeFloor);
         smoothTowards(wet, wetTarget, fadeFactor, fadeFloor);
         smoothTowards(dry, dryTarget, fadeFactor, fadeFloor);
-        for (int32_t j = 0; j < inputChannels; ++j)
-            takePeak(inputPeaks[j], inputs[j][s]);
-        (this->*renderRoutine)(inputs, outputs, s);
-        for (int32_t j = 0; j < outputChannels; ++j)
-            takePeak(outputPeaks[j], outputs[j][s]);
+
+        runDry[count] = dry;
+        runWet[count] = wet;
+        runOutputGain[count] = outputGain;
+        runFadeGain[count] = fadeGain;
+        runTempoFadeGain[count] = tempoFadeGain;
+        runPlayingWeight[count] = crossfadePosition;
+        runNextWeight[count] = 1.0f - crossfadePosition;
+        ++count;
+
+        // The crossfade advances after each rendered frame; its end changes
+        // the sets, so the run is rendered first.
+        bool crossfadeEnds = false;
+        if (renderRoutine != &TapDelayEngine::renderBypass && nextIndex != playingIndex)
+        {
+            const float x = nextCrossfadePosition();
+            if (x > tempoFadeFloor)
+            {
+                crossfadePosition = x;
+                ++crossfadeSteps;
+            }
+            else
+            {
+                crossfadeEnds = true;
+            }
+        }
+        if (crossfadeEnds || count == limit)
+        {
+            renderRun(inputs, outputs, first, count);
+            first = s + 1;
+            count = 0;
+            if (crossfadeEnds)
+                advanceCrossfade();
+            limit = runLimit();
+        }
     }
+    renderRun(inputs, outputs, first, count);
     updateMeters(numSamples);
 }
 
-void TapDelayEngine::stepFade()
+// A run may hold no more frames than the headroom: no tap of the playing or
+// the next set then reads a position that a later frame of the run writes.
+int32_t TapDelayEngine::runLimit() const
+{
+    int32_t limit = static_cast<int32_t>(sampleRate * 0.15f);
+    if (limit > lineLength)
+        limit = lineLength;
+    if (limit > kMaxRunFrames)
+        limit = kMaxRunFrames;
+    return limit > 1 ? limit : 1;
+}
+
+void TapDelayEngine::renderRun(const float* const* inputs, float* const* outputs,
+                               int32_t firstFrame, int32_t numFrames)
+{
+    if (numFrames == 0)
+        return;
+    for (int32_t j = 0; j < inputChannels; ++j)
+        takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
+    (this->*renderRoutine)(inputs, outputs, firstFrame, numFrames);
+    for (int32_t j = 0; j < outputChannels; ++j)
+        takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
+}
+
+bool TapDelayEngine::stepFade()
 {
     if (fadeState < 0)
     {
@@ -69,7 +217,7 @@ void TapDelayEngine::stepFade()
         if (fadeGain < fadeFloor)
         {
             fadeState = 1;
-            chooseRenderRoutine();
+            return true;
         }
     }
     else if (fadeState > 0)
@@ -81,9 +229,10 @@ void TapDelayEngine::stepFade()
             fadeState = 0;
         }
     }
+    return false;
 }
 
-void TapDelayEngine::stepTempoFade()
+bool TapDelayEngine::stepTempoFade()
 {
     if (tempoFadeState < 0)
     {
@@ -91,10 +240,7 @@ void TapDelayEngine::stepTempoFade()
         if (tempoFadeGain < tempoFadeFloor)
         {
             tempoFadeState = 1;
-            for (int32_t row = 0; row < inputChannels; ++row)
-                for (int32_t i = 0; i < lineLength; ++i)
-                    delayLines[row][i] = 0.0f;
-            recomputeDelay();
+            return true;
         }
     }
     else if (tempoFadeState > 0)
@@ -106,86 +252,103 @@ void TapDelayEngine::stepTempoFade()
             tempoFadeState = 0;
         }
     }
+    return false;
 }
 
-// The dry term reads the row at the write position, which holds this frame's
-// input: the same value, and still right when the host processes in place.
-void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs, int32_t frame)
+// The tap sum enters with inverted sign. The dry term reads the row at the
+// write position, which holds the frame's input: the same value, and still
+// right when the host processes in place.
+void TapDelayEngine::mixRun(const float* row, const float* sum, float* output,
+                            int32_t numFrames) const
+{
+    const int32_t head = wrapSpan(writeIndex, numFrames, lineLength);
+    for (int32_t i = 0; i < head; ++i)
+        output[i] =
+            ((row[writeIndex + i] * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
+            runOutputGain[i] * runFadeGain[i];
+    for (int32_t i = head; i < numFrames; ++i)
+        output[i] = ((row[i - head] * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
+                    runOutputGain[i] * runFadeGain[i];
+}
+
+void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs,
+                                  int32_t firstFrame, int32_t numFrames)
 {
     const TapSet& playing = tapSets[playingIndex];
-    for (int32_t j = 0; j < inputChannels; ++j)
-        delayLines[j][writeIndex] = inputs[j][frame];
+    writeRun(delayLines, inputChannels, inputs, firstFrame, numFrames, writeIndex, lineLength);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
+        float* output = outputs[o] + firstFrame;
         if (inputChannels == 0)
         {
-            outputs[o][frame] = 0.0f;
+            for (int32_t i = 0; i < numFrames; ++i)
+                output[i] = 0.0f;
             continue;
         }
         const float* row = delayLines[o < inputChannels ? o : o % inputChannels];
-        float sum = 0.0f;
+        float sum[kMaxRunFrames] = {};
         for (int32_t k = 0; k < kNumTapPositions; ++k)
-        {
-            if (!playing.active[k])
-                continue;
-            int32_t position = writeIndex - k * playing.spacingSamples - playing.predelaySamples;
-            if (position < 0)
-                position += lineLength;
-            sum = sum + row[position] * playing.gain[k];
-        }
-        outputs[o][frame] = ((row[writeIndex] * dry) - ((sum * wet) * tempoFadeGain)) * outputGain * fadeGain;
+            if (playing.active[k])
+                addTap(sum, row, readStart(playing, k, writeIndex, lineLength), lineLength,
+                       numFrames, playing.gain[k]);
+        mixRun(row, sum, output, numFrames);
     }
-    if (++writeIndex == lineLength)
-        writeIndex = 0;
-    advanceCrossfade();
+    writeIndex = (writeIndex + numFrames) % lineLength;
 }
 
-void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* outputs, int32_t frame)
+void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* outputs,
+                                     int32_t firstFrame, int32_t numFrames)
 {
     const TapSet& playing = tapSets[playingIndex];
     const TapSet& next = tapSets[nextIndex];
-    const float x = crossfadePosition;
-    for (int32_t j = 0; j < inputChannels; ++j)
-        delayLines[j][writeIndex] = inputs[j][frame];
+    writeRun(delayLines, inputChannels, inputs, firstFrame, numFrames, writeIndex, lineLength);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
+        float* output = outputs[o] + firstFrame;
         if (inputChannels == 0)
         {
-            outputs[o][frame] = 0.0f;
+            for (int32_t i = 0; i < numFrames; ++i)
+                output[i] = 0.0f;
             continue;
         }
         const float* row = delayLines[o < inputChannels ? o : o % inputChannels];
-        float sum = 0.0f;
+        float sum[kMaxRunFrames] = {};
         for (int32_t k = 0; k < kNumTapPositions; ++k)
         {
             if (playing.active[k])
-            {
-                int32_t position = writeIndex - k * playing.spacingSamples - playing.predelaySamples;
-                if (position < 0)
-                    position += lineLength;
-                sum = sum + (row[position] * playing.gain[k]) * x;
-            }
+                addWeightedTap(sum, row, readStart(playing, k, writeIndex, lineLength), lineLength,
+                               numFrames, playing.gain[k], runPlayingWeight);
             if (next.active[k])
-            {
-                int32_t position = writeIndex - k * next.spacingSamples - next.predelaySamples;
-                if (position < 0)
-                    position += lineLength;
-                sum = sum + (row[position] * next.gain[k]) * (1.0f - x);
-            }
+                addWeightedTap(sum, row, readStart(next, k, writeIndex, lineLength), lineLength,
+                               numFrames, next.gain[k], runNextWeight);
         }
-        outputs[o][frame] = ((row[writeIndex] * dry) - ((sum * wet) * tempoFadeGain)) * outputGain * fadeGain;
+        mixRun(row, sum, output, numFrames);
     }
-    if (++writeIndex == lineLength)
-        writeIndex = 0;
-    advanceCrossfade();
+    writeIndex = (writeIndex + numFrames) % lineLength;
 }
 
-void TapDelayEngine::renderBypass(const float* const* inputs, float* const* outputs, int32_t frame)
+// The write position holds still: only its sample is written, again and
+// again, so the last frame's input is what stays.
+void TapDelayEngine::renderBypass(const float* const* inputs, float* const* outputs,
+                                  int32_t firstFrame, int32_t numFrames)
 {
     for (int32_t j = 0; j < inputChannels; ++j)
-        delayLines[j][writeIndex] = inputs[j][frame];
+        delayLines[j][writeIndex] = inputs[j][firstFrame + numFrames - 1];
     for (int32_t o = 0; o < outputChannels; ++o)
-        outputs[o][frame] = o < inputChannels ? delayLines[o][writeIndex] * fadeGain : 0.0f;
+    {
+        float* output = outputs[o] + firstFrame;
+        if (o < inputChannels)
+        {
+            const float* input = inputs[o] + firstFrame;
+            for (int32_t i = 0; i < numFrames; ++i)
+                output[i] = input[i] * runFadeGain[i];
+        }
+        else
+        {
+            for (int32_t i = 0; i < numFrames; ++i)
+                output[i] = 0.0f;
+        }
+    }
 }
 
 void TapDelayEngine::chooseRenderRoutine()
@@ -212,23 +375,44 @@ void TapDelayEngine::beginTapSetChange()
         renderRoutine = &TapDelayEngine::renderCrossfade;
 }
 
-// The playing set's weight leaves 1 along an exponential until one half, then
-// falls by the same factor per frame to the floor: an S-shaped crossfade.
+float TapDelayEngine::nextCrossfadePosition() const
+{
+    if (crossfadeSteps < crossfadeCurveLength)
+        return crossfadeCurve[crossfadeSteps];
+    return crossfadeStep(crossfadePosition, tempoFadeFloor, tempoFadeFactor);
+}
+
+void TapDelayEngine::buildCrossfadeCurve()
+{
+    constexpr int32_t kMaxCurveLength = 1 << 20;
+    freeArray1D(&crossfadeCurve);
+    crossfadeCurveLength = 0;
+    int32_t length = 0;
+    float x = 1.0f;
+    do
+    {
+        x = crossfadeStep(x, tempoFadeFloor, tempoFadeFactor);
+        ++length;
+    } while (x > tempoFadeFloor && length < kMaxCurveLength);
+    crossfadeCurve = allocArray1D(length);
+    if (crossfadeCurve == nullptr)
+        return;
+    x = 1.0f;
+    for (int32_t n = 0; n < length; ++n)
+        crossfadeCurve[n] = x = crossfadeStep(x, tempoFadeFloor, tempoFadeFactor);
+    crossfadeCurveLength = length;
+}
+
 void TapDelayEngine::advanceCrossfade()
 {
     if (nextIndex == playingIndex)
         return;
-    float x = crossfadePosition;
-    if (x >= 1.0f)
-        x = 1.0f - tempoFadeFloor / tempoFadeFactor;
-    else if (x > 0.5f)
-        x = 1.0f - (1.0f - x) / tempoFadeFactor;
-    else
-        x = tempoFadeFactor * x;
-    crossfadePosition = x;
-    if (x > tempoFadeFloor)
+    crossfadePosition = nextCrossfadePosition();
+    ++crossfadeSteps;
+    if (crossfadePosition > tempoFadeFloor)
         return;
     crossfadePosition = 1.0f;
+    crossfadeSteps = 0;
     playingIndex = nextIndex;
     if (nextIndex == editIndex)
     {
@@ -265,6 +449,7 @@ void TapDelayEngine::reset()
     dry = dryTarget;
     outputGain = outputGainTarget;
     crossfadePosition = 1.0f;
+    crossfadeSteps = 0;
     fadeState = tempoFadeState = 0;
     fadeGain = tempoFadeGain = 1.0f;
     resizeDelayLines();

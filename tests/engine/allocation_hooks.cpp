@@ -5,7 +5,8 @@
 #include <limits>
 #include <new>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> counting{false};
 std::atomic<int64_t> count{0};
@@ -30,7 +31,8 @@ void* allocateOrThrow(std::size_t bytes)
 
 } // namespace
 
-namespace allocation_hooks {
+namespace allocation_hooks
+{
 
 void startCounting()
 {

@@ -6,10 +6,11 @@
 // Test-wide replacement of the global operator new and delete: counts the
 // allocations made while counting is on, and can refuse every allocation of
 // at least a given size, as a heap that has run out would.
-namespace allocation_hooks {
+namespace allocation_hooks
+{
 
 void startCounting();
-int64_t stopCounting();  // allocations since startCounting
+int64_t stopCounting(); // allocations since startCounting
 
 // Allocations of `bytes` or more fail until refuseNone (a nothrow new gives
 // nullptr, a plain new throws std::bad_alloc).

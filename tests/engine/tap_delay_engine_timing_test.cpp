@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct TimingCase
 {
@@ -45,6 +46,11 @@ const TimingCase kTimingCases[] = {
     {"NegativeAndNaNIndicesReadRowZero", 120, true, 100, kNaN, -3, true, 0, -1, kNaN, 4134, 4134},
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TimingTest : public testing::TestWithParam<TimingCase>
 {
 };
@@ -69,7 +75,8 @@ TEST_P(TimingTest, SpacingAndPredelayAt44100)
 }
 
 INSTANTIATE_TEST_SUITE_P(TapDelayEngine, TimingTest, testing::ValuesIn(kTimingCases),
-                         [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TimingCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(TapDelayEngineTiming, SyncedTimesIgnoreTheSyncSwitches)
 {
@@ -184,7 +191,8 @@ TEST(TapDelayEngineTiming, OnlyARealTempoOrMeterChangeStartsTheTempoFade)
         TapDelayEngine engine;
         prepareEngine(engine, 44100.0f, 2, 2);
         engine.setTempo(c.bpm, c.numerator, c.denominator);
-        EXPECT_EQ(engine.tempoFadeState, c.fades ? -1 : 0) << c.bpm << " " << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(engine.tempoFadeState, c.fades ? -1 : 0)
+            << c.bpm << " " << c.numerator << "/" << c.denominator;
         EXPECT_GT(engine.tempo, 0.0f);
         EXPECT_GT(engine.timeSigNumerator, 0.0f);
         EXPECT_GT(engine.timeSigDenominator, 0.0f);
@@ -242,7 +250,8 @@ TEST(TapDelayEngineTiming, NoteValueTablesCarryTheirListTexts)
     EXPECT_EQ(TapDelayEngine::predelayNumeratorValue(99), 16.0f);
     EXPECT_EQ(TapDelayEngine::numeratorValue(-1), 0.5f);
     for (int32_t i = 2; i < kNumNumeratorValues; ++i)
-        EXPECT_EQ(std::to_string(static_cast<int>(kNumeratorValues[i].value)), kNumeratorValues[i].text);
+        EXPECT_EQ(std::to_string(static_cast<int>(kNumeratorValues[i].value)),
+                  kNumeratorValues[i].text);
 }
 
 // Delay lines filled with distinct values, to follow samples through a re-lay.
@@ -290,7 +299,8 @@ TEST_F(DelayLineTest, GrowingKeepsEverySampleAtItsDelayAndFadesTheOldestHeadroom
     {
         const int32_t d = oldLength - n;
         const float expectedGain = std::pow(10.0f, -3.0f + 3.0f * static_cast<float>(n) / headroom);
-        ASSERT_NEAR(sampleAtDelay(engine, 0, d) / before[d], expectedGain, expectedGain * 1e-3f) << "delay " << d;
+        ASSERT_NEAR(sampleAtDelay(engine, 0, d) / before[d], expectedGain, expectedGain * 1e-3f)
+            << "delay " << d;
     }
     EXPECT_EQ(sampleAtDelay(engine, 0, oldLength) / before[oldLength], 0.001f);
     for (int32_t d = oldLength + 1; d <= engine.lineLength; ++d)

@@ -1,0 +1,170 @@
+// Cost of one stereo frame of the delay engine at 48 kHz in 512-frame blocks,
+// against a plain loop that sums sixteen taps from the same lines.
+
+#include "tap_delay_engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+constexpr float kSampleRate = 48000.0f;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kChannels = 2;
+
+struct Stereo
+{
+    Stereo()
+    {
+        uint32_t state = 12345;
+        for (int32_t c = 0; c < kChannels; ++c)
+        {
+            input[c].resize(kBlock);
+            output[c].resize(kBlock);
+            for (float& sample : input[c])
+            {
+                state = state * 1664525u + 1013904223u;
+                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+            }
+            inputs[c] = input[c].data();
+            outputs[c] = output[c].data();
+        }
+    }
+
+    std::vector<float> input[kChannels];
+    std::vector<float> output[kChannels];
+    const float* inputs[kChannels];
+    float* outputs[kChannels];
+};
+
+// 100 ms spacing, auto predelay, the first `taps` positions active.
+void prepare(TapDelayEngine& engine, int32_t taps)
+{
+    engine.setSampleRate(kSampleRate);
+    engine.setInputChannels(kChannels);
+    engine.setAuxChannels(0);
+    engine.setOutputChannels(kChannels);
+    engine.setDryWet(0.5f);
+    engine.setOutputGain(0.0f);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    for (int32_t k = 0; k < taps; ++k)
+    {
+        engine.editSet->active[k] = 1;
+        engine.editSet->gain[k] = 1.0f / static_cast<float>(k + 2);
+    }
+    engine.reset();
+}
+
+void setFrameCounter(benchmark::State& state)
+{
+    // Seconds per frame, shown with an SI prefix (n for ns).
+    state.counters["per_frame"] = benchmark::Counter(
+        kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void runEngine(benchmark::State& state, TapDelayEngine& engine, bool crossfading)
+{
+    Stereo audio;
+    for (auto _ : state)
+    {
+        // A change begun before every block keeps a crossfade running; the
+        // timing stays the same, so the lines are never laid out anew.
+        if (crossfading)
+            engine.beginTapSetChange();
+        engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
+        benchmark::DoNotOptimize(audio.output[0].data());
+        benchmark::ClobberMemory();
+    }
+    setFrameCounter(state);
+}
+
+void BM_Steady16Taps(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 16);
+    runEngine(state, engine, false);
+}
+
+void BM_Crossfade16Taps(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 16);
+    runEngine(state, engine, true);
+}
+
+void BM_Steady4Taps(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 4);
+    runEngine(state, engine, false);
+}
+
+void BM_Bypass(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 16);
+    engine.setBypass(true);
+    Stereo audio;
+    while (engine.fadeState != 0)
+        engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
+    runEngine(state, engine, false);
+}
+
+// Sixteen taps summed from the engine's own lines, with nothing else.
+void BM_Reference16Taps(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 16);
+    const TapSet set = engine.tapSets[engine.playingIndex];
+    float* const* lines = engine.delayLines;
+    const int32_t length = engine.lineLength;
+    int32_t write = 0;
+    Stereo audio;
+    for (auto _ : state)
+    {
+        for (int32_t s = 0; s < kBlock; ++s)
+        {
+            for (int32_t c = 0; c < kChannels; ++c)
+            {
+                float* line = lines[c];
+                line[write] = audio.inputs[c][s];
+                float sum = 0.0f;
+                for (int32_t k = 0; k < kNumTapPositions; ++k)
+                {
+                    int32_t position = write - k * set.spacingSamples - set.predelaySamples;
+                    if (position < 0)
+                        position += length;
+                    sum = sum + line[position] * set.gain[k];
+                }
+                audio.outputs[c][s] = line[write] - sum;
+            }
+            if (++write == length)
+                write = 0;
+        }
+        benchmark::DoNotOptimize(audio.output[0].data());
+        benchmark::ClobberMemory();
+    }
+    setFrameCounter(state);
+}
+
+// With --benchmark_repetitions, the fastest run is the figure least disturbed
+// by other work on the machine.
+double fastest(const std::vector<double>& runs)
+{
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+} // namespace
+
+BENCHMARK(BM_Reference16Taps)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Steady16Taps)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Crossfade16Taps)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Steady4Taps)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Bypass)->ComputeStatistics("min", fastest);
+
+BENCHMARK_MAIN();

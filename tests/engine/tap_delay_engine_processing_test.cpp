@@ -1,0 +1,726 @@
+#include "allocation_hooks.h"
+#include "engine_test_helpers.h"
+#include "per_frame_reference.h"
+#include "tap_delay_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Runs `frames` frames in blocks of `block`, input taken from `in` at the
+// running frame, output stored into `out` at the running frame.
+void run(TapDelayEngine& engine, const Buffers& in, Buffers& out, int32_t frames, int32_t block)
+{
+    std::vector<const float*> inputs(in.pointers.size());
+    std::vector<float*> outputs(out.pointers.size());
+    for (int32_t done = 0; done < frames; done += block)
+    {
+        const int32_t n = block < frames - done ? block : frames - done;
+        for (size_t c = 0; c < inputs.size(); ++c)
+            inputs[c] = in.pointers[c] + done;
+        for (size_t c = 0; c < outputs.size(); ++c)
+            outputs[c] = out.pointers[c] + done;
+        engine.processBlock(nullptr, inputs.data(), outputs.data(), n);
+    }
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+struct ImpulseCase
+{
+    float sampleRate;
+    int32_t block;
+};
+
+class ImpulseTest : public testing::TestWithParam<ImpulseCase>
+{
+};
+
+TEST_P(ImpulseTest, ComesOutAtOnceAndInvertedAfterTheTapDelay)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, GetParam().sampleRate, 2, 2);
+    setPattern(engine, 100, 50, {{3, 1.0f}});
+    const int32_t frames = 1000;
+    Buffers in(2, frames);
+    Buffers out(2, frames);
+    in.data[0][10] = 1.0f;
+    in.data[1][10] = 0.5f;
+    run(engine, in, out, frames, GetParam().block);
+    for (int32_t s = 0; s < frames; ++s)
+    {
+        const float left = s == 10 ? 1.0f : (s == 360 ? -0.99999994f : 0.0f);
+        EXPECT_EQ(out.data[0][s], left) << "frame " << s;
+        EXPECT_EQ(out.data[1][s], 0.5f * left) << "frame " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TapDelayEngine, ImpulseTest,
+                         testing::Values(ImpulseCase{44100.0f, 1}, ImpulseCase{44100.0f, 64},
+                                         ImpulseCase{44100.0f, 512}, ImpulseCase{48000.0f, 100},
+                                         ImpulseCase{96000.0f, 4096}, ImpulseCase{200.0f, 7}));
+
+struct MixCase
+{
+    float dryWet;
+    float gainDb;
+    float dryOut;
+    float echoOut;
+};
+
+TEST(TapDelayEngineMix, DryWetAndOutputGainScaleDryAndEcho)
+{
+    const MixCase cases[] = {
+        {0.0f, 0.0f, 1.0f, 0.0f},
+        {0.5f, 0.0f, 1.0f, -0.99999994f},
+        {1.0f, 0.0f, -6.18172393e-08f, -1.0f},
+        {0.25f, 0.0f, 1.0f, -0.5411961f},
+        {0.5f, 6.0f, 1.9952623f, -1.9952622f},
+        {0.5f, -24.0f, 0.0630957f, -0.0630957f},
+    };
+    for (const MixCase& c : cases)
+    {
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, 1, 1, c.dryWet, c.gainDb);
+        setPattern(engine, 10, 10, {{0, 1.0f}});
+        Buffers in(1, 64);
+        Buffers out(1, 64);
+        in.data[0][0] = 1.0f;
+        run(engine, in, out, 64, 64);
+        EXPECT_NEAR(out.data[0][0], c.dryOut, 1e-6f * std::fabs(c.dryOut) + 1e-9f)
+            << c.dryWet << " " << c.gainDb;
+        EXPECT_NEAR(out.data[0][10], c.echoOut, 1e-6f * std::fabs(c.echoOut))
+            << c.dryWet << " " << c.gainDb;
+    }
+}
+
+TEST(TapDelayEngineMix, GainsGlideToTheirTargetsAndSnapWithin50ms)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1);
+    engine.setOutputGain(-6.0f);
+    engine.setDryWet(0.45f);
+    Buffers in(1, 1);
+    Buffers out(1, 1);
+    int32_t frames = 0;
+    while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget)
+    {
+        engine.processBlock(nullptr, in.in(), out.out(), 1);
+        ASSERT_LT(++frames, 2300);
+    }
+    EXPECT_GT(frames, 2000);
+    EXPECT_EQ(engine.dry, 1.0f);
+}
+
+struct ChannelCase
+{
+    int32_t inputs;
+    int32_t outputs;
+};
+
+TEST(TapDelayEngineChannels, OutputsBeyondTheInputsRepeatThemAndNoInputGivesSilence)
+{
+    const ChannelCase cases[] = {{1, 2}, {2, 3}, {3, 1}, {0, 2}};
+    for (const ChannelCase& c : cases)
+    {
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, c.inputs, c.outputs);
+        setPattern(engine, 30, 0, {{0, 0.5f}, {2, -0.25f}});
+        const int32_t frames = 300;
+        Buffers in(c.inputs, frames);
+        Buffers out(c.outputs, frames);
+        for (int32_t j = 0; j < c.inputs; ++j)
+            for (int32_t s = 0; s < frames; ++s)
+                in.data[j][s] = std::sin(0.05f * static_cast<float>(s * (j + 1)));
+        for (auto& channel : out.data)
+            std::fill(channel.begin(), channel.end(), 9.0f);
+        run(engine, in, out, frames, 128);
+        for (int32_t o = 0; o < c.outputs; ++o)
+            for (int32_t s = 0; s < frames; ++s)
+            {
+                const float expected = c.inputs == 0 ? 0.0f : out.data[o % c.inputs][s];
+                ASSERT_TRUE(sameBits(out.data[o][s], expected))
+                    << c.inputs << "->" << c.outputs << " o " << o;
+            }
+        if (c.inputs > 0)
+            EXPECT_NE(out.data[0][100], 0.0f);
+    }
+}
+
+TEST(TapDelayEngineChannels, InPlaceBuffersGiveTheSameOutput)
+{
+    for (const ChannelCase& c : {ChannelCase{2, 2}, ChannelCase{1, 2}})
+    {
+        TapDelayEngine separate;
+        TapDelayEngine inPlace;
+        for (TapDelayEngine* engine : {&separate, &inPlace})
+        {
+            prepareEngine(*engine, 44100.0f, c.inputs, c.outputs);
+            setPattern(*engine, 20, 0, {{0, 0.5f}, {1, 0.25f}});
+        }
+        const int32_t frames = 500;
+        Buffers in(c.inputs, frames);
+        for (int32_t s = 0; s < frames; ++s)
+            for (int32_t j = 0; j < c.inputs; ++j)
+                in.data[j][s] = std::cos(0.01f * static_cast<float>(s + 40 * j));
+        Buffers out(c.outputs, frames);
+        run(separate, in, out, frames, 100);
+
+        // The host's output buffers hold the input of the channels they share.
+        Buffers shared(c.outputs, frames);
+        for (int32_t j = 0; j < c.inputs; ++j)
+            shared.data[j] = in.data[j];
+        run(inPlace, shared, shared, frames, 100);
+        for (int32_t o = 0; o < c.outputs; ++o)
+            for (int32_t s = 0; s < frames; ++s)
+                ASSERT_TRUE(sameBits(shared.data[o][s], out.data[o][s]))
+                    << "o " << o << " frame " << s;
+    }
+}
+
+TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1, 0.5f, 6.0f);
+    setPattern(engine, 1000, 1000, {{2, 1.0f}}); // echo after 3000 frames
+    Buffers in(1, 1);
+    Buffers out(1, 1);
+    auto frame = [&](float input)
+    {
+        in.data[0][0] = input;
+        engine.processBlock(nullptr, in.in(), out.out(), 1);
+        return out.data[0][0];
+    };
+
+    EXPECT_FLOAT_EQ(frame(1.0f), 1.9952623f); // the impulse, with output gain
+    for (int32_t s = 1; s < 10; ++s)
+        frame(0.0f);
+
+    engine.setBypass(true);
+    int32_t fadeOut = 0;
+    while (engine.fadeState < 0)
+    {
+        EXPECT_EQ(frame(0.0f), 0.0f);
+        ++fadeOut;
+    }
+    EXPECT_EQ(fadeOut, 2205);
+    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderBypass);
+    const int32_t effectFrames = 10 + fadeOut - 1; // the switching frame renders bypass
+
+    // Bypass passes the input without output gain, faded in.
+    int32_t fadeIn = 0;
+    float previous = 0.0f;
+    while (engine.fadeState > 0)
+    {
+        const float output = frame(0.25f);
+        EXPECT_GE(output, previous);
+        EXPECT_EQ(output, 0.25f * engine.fadeGain);
+        previous = output;
+        ++fadeIn;
+    }
+    EXPECT_EQ(fadeIn, 2204);
+    for (int32_t s = 0; s < 1000; ++s)
+        ASSERT_EQ(frame(0.25f), 0.25f);
+
+    // The lines held still: the echo of the impulse is still due after
+    // 3000 - effectFrames rendered frames of the effect.
+    frame(0.0f);
+    engine.setBypass(false);
+    int32_t frames = 0;
+    while (engine.fadeState < 0)
+    {
+        frame(0.0f);
+        ++frames;
+    }
+    const int32_t due = 3000 - effectFrames;
+    for (int32_t s = 1; s < due; ++s)
+        ASSERT_EQ(frame(0.0f), 0.0f) << s;
+    const float gain = engine.fadeFactor * engine.fadeGain + (1.0f - engine.fadeFactor);
+    EXPECT_NEAR(frame(0.0f), -1.9952623f * gain, 1e-6f);
+    EXPECT_EQ(frame(0.0f), 0.0f);
+    EXPECT_EQ(frames, 2205);
+}
+
+TEST(TapDelayEngineBypass, TapSetChangeWaitsUntilBypassEnds)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.setBypass(true);
+    engine.reset();
+    engine.delayTimeMs = 50.0f;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderBypass);
+    Buffers in(2, 4096);
+    Buffers out(2, 4096);
+    run(engine, in, out, 4096, 512);
+    EXPECT_EQ(engine.crossfadePosition, 1.0f);
+    EXPECT_NE(engine.playingIndex, engine.nextIndex);
+
+    engine.setBypass(false);
+    run(engine, in, out, 2205, 512);
+    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderCrossfade);
+    EXPECT_LT(engine.crossfadePosition, 1.0f);
+}
+
+TEST(TapDelayEngineTempo, TempoChangeFadesOnlyTheEchoes)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1);
+    engine.delaySync = true;
+    engine.delayNumeratorIndex = 1; // one sixteenth: 150 ms at 100 bpm
+    engine.delayDenominatorIndex = 1;
+    engine.recomputeDelay();
+    engine.editSet->active[0] = 1;
+    engine.editSet->gain[0] = 1.0f;
+    engine.reset();
+    ASSERT_EQ(engine.editSet->spacingSamples, 6615);
+
+    Buffers in(1, 1);
+    Buffers out(1, 1);
+    auto frame = [&](float input)
+    {
+        in.data[0][0] = input;
+        engine.processBlock(nullptr, in.in(), out.out(), 1);
+        return out.data[0][0];
+    };
+    // Echoes of a steady input, at the first tap (predelay = spacing).
+    for (int32_t s = 0; s < 20000; ++s)
+        frame(0.5f);
+
+    engine.setTempo(120.0f, 4, 4);
+    int32_t fadeOut = 0;
+    while (engine.tempoFadeState < 0)
+    {
+        const float output = frame(0.5f);
+        // Dry untouched: what is missing from the input is the faded echo.
+        if (engine.tempoFadeState < 0)
+            EXPECT_NEAR(output, 0.5f - 0.5f * 0.99999994f * engine.tempoFadeGain, 1e-6f);
+        ++fadeOut;
+    }
+    EXPECT_EQ(fadeOut, 6615);
+    EXPECT_EQ(engine.editSet->spacingSamples, 5512); // 125 ms at 120 bpm
+
+    // The lines were cleared: no echo until the new spacing has passed since.
+    for (int32_t s = 1; s < 5512; ++s)
+        ASSERT_EQ(frame(0.5f), 0.5f) << s;
+    EXPECT_LT(frame(0.5f), 0.5f);
+    for (int32_t s = 0; s < 20000; ++s)
+        frame(0.5f);
+    EXPECT_EQ(engine.tempoFadeState, 0);
+    EXPECT_EQ(engine.tempoFadeGain, 1.0f);
+    EXPECT_NEAR(frame(0.5f), 0.0f, 1e-6f);
+}
+
+TEST(TapDelayEngineCrossfade, LastsAbout027Seconds)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.delayTimeMs = 10.0f;
+    engine.recomputeDelay();
+    Buffers in(2, 100000);
+    Buffers out(2, 100000);
+    int32_t frames = 0;
+    float previous = 1.0f;
+    while (engine.playingIndex != engine.nextIndex)
+    {
+        run(engine, in, out, 1, 1);
+        ++frames;
+        if (engine.playingIndex == engine.nextIndex)
+            break;
+        ASSERT_LT(engine.crossfadePosition, previous);
+        previous = engine.crossfadePosition;
+    }
+    EXPECT_EQ(frames, 11903);
+    EXPECT_EQ(engine.crossfadePosition, 1.0f);
+    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderSample);
+}
+
+TEST(TapDelayEngineCrossfade, EditsDuringACrossfadeMakeOnePendingSet)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.delayTimeMs = 10.0f;
+    engine.recomputeDelay();
+    const int32_t playing = engine.playingIndex;
+    const int32_t next = engine.nextIndex;
+    Buffers in(2, 12000);
+    Buffers out(2, 12000);
+    run(engine, in, out, 100, 100);
+
+    for (float ms : {20.0f, 30.0f, 40.0f})
+    {
+        engine.delayTimeMs = ms;
+        engine.recomputeDelay();
+    }
+    const int32_t pending = engine.editIndex;
+    EXPECT_EQ(pending, (next + 1) % 3);
+    EXPECT_NE(pending, playing);
+    EXPECT_EQ(engine.tapSets[next].spacingSamples, 441);
+    EXPECT_EQ(engine.tapSets[pending].spacingSamples, 1764);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 441);
+
+    // The running crossfade ends; the old next plays and the pending set is faded in.
+    while (engine.playingIndex == playing)
+        run(engine, in, out, 1, 1);
+    EXPECT_EQ(engine.playingIndex, next);
+    EXPECT_EQ(engine.nextIndex, pending);
+    EXPECT_EQ(engine.crossfadePosition, 1.0f);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 1764);
+    int32_t frames = 0;
+    while (engine.playingIndex != engine.nextIndex)
+    {
+        run(engine, in, out, 1, 1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 11903);
+    EXPECT_EQ(engine.playingIndex, pending);
+    EXPECT_EQ(engine.editSet, &engine.tapSets[pending]);
+}
+
+TEST(TapDelayEngineCrossfade, ResetMakesTheNewestSetSoundAtOnce)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    engine.delayTimeMs = 10.0f;
+    engine.recomputeDelay();
+    Buffers in(2, 200);
+    Buffers out(2, 200);
+    run(engine, in, out, 200, 200);
+    engine.delayTimeMs = 20.0f;
+    engine.recomputeDelay();
+    engine.setDryWet(1.0f);
+    engine.setOutputGain(-12.0f);
+    engine.reset();
+    EXPECT_EQ(engine.playingIndex, engine.editIndex);
+    EXPECT_EQ(engine.nextIndex, engine.editIndex);
+    EXPECT_EQ(engine.tapSets[engine.playingIndex].spacingSamples, 882);
+    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderSample);
+    EXPECT_EQ(engine.wet, engine.wetTarget);
+    EXPECT_EQ(engine.dry, engine.dryTarget);
+    EXPECT_EQ(engine.outputGain, engine.outputGainTarget);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 882);
+}
+
+struct MeterCase
+{
+    int32_t block;
+    std::vector<bool> publishedAfter;
+};
+
+TEST(TapDelayEngineMeters, PublishOnceMoreThanASixtiethOfASecondHasPassed)
+{
+    const MeterCase cases[] = {
+        {512, {false, true, false, true, false, true}},
+        {1024, {true, true, true}},
+        {735, {false, true, false, true}},
+        {0, {false, false, false}},
+    };
+    for (const MeterCase& c : cases)
+    {
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, 2, 2);
+        Buffers in(2, 1024);
+        Buffers out(2, 1024);
+        float elapsed = 0.0f;
+        for (size_t b = 0; b < c.publishedAfter.size(); ++b)
+        {
+            engine.processBlock(nullptr, in.in(), out.out(), c.block);
+            elapsed = elapsed + static_cast<float>(c.block) / 44100.0f;
+            EXPECT_EQ(engine.metersReady, c.publishedAfter[b]) << "block " << c.block << " #" << b;
+            engine.metersReady = false;
+        }
+        EXPECT_EQ(engine.elapsedSeconds, elapsed);
+    }
+}
+
+struct PeakCase
+{
+    int32_t channels;
+    std::vector<float> amplitudes;
+    float left;
+    float right;
+};
+
+TEST(TapDelayEngineMeters, PublishedPairFollowsTheChannelRule)
+{
+    const PeakCase cases[] = {
+        {1, {0.3f}, 0.3f, 0.3f},
+        {2, {0.8f, 0.2f}, 0.8f, 0.2f},
+        {3, {0.5f, 0.1f, 0.9f}, 0.1f, 0.9f},
+        {0, {}, 0.0f, 0.0f},
+    };
+    for (const PeakCase& c : cases)
+    {
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, c.channels, c.channels, 0.0f); // dry only: out = in
+        Buffers in(c.channels, 1024);
+        Buffers out(c.channels, 1024);
+        for (int32_t j = 0; j < c.channels; ++j)
+        {
+            in.data[j][100] = -c.amplitudes[j];
+            in.data[j][600] = 0.5f * c.amplitudes[j];
+        }
+        engine.processBlock(nullptr, in.in(), out.out(), 1024);
+        ASSERT_TRUE(engine.metersReady);
+        EXPECT_EQ(engine.inputPeakL, c.left) << c.channels;
+        EXPECT_EQ(engine.inputPeakR, c.right) << c.channels;
+        EXPECT_EQ(engine.outputPeakL, c.left) << c.channels;
+        EXPECT_EQ(engine.outputPeakR, c.right) << c.channels;
+    }
+}
+
+TEST(TapDelayEngineMeters, PeaksCoverEveryFrameSinceTheLastPublication)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2, 0.0f);
+    Buffers loud(2, 512);
+    Buffers quiet(2, 512);
+    Buffers out(2, 512);
+    loud.data[0][3] = 0.8f;
+    loud.data[1][500] = -0.6f;
+    quiet.data[0][7] = 0.2f;
+    engine.processBlock(nullptr, loud.in(), out.out(), 512);
+    engine.processBlock(nullptr, quiet.in(), out.out(), 512);
+    ASSERT_TRUE(engine.metersReady);
+    EXPECT_EQ(engine.inputPeakL, 0.8f);
+    EXPECT_EQ(engine.inputPeakR, 0.6f);
+    EXPECT_EQ(engine.inputPeaks[0], 1e-25f);
+
+    engine.metersReady = false;
+    engine.processBlock(nullptr, quiet.in(), out.out(), 512);
+    engine.processBlock(nullptr, quiet.in(), out.out(), 512);
+    ASSERT_TRUE(engine.metersReady);
+    EXPECT_EQ(engine.inputPeakL, 0.2f);
+    EXPECT_EQ(engine.inputPeakR, 1e-25f);
+    EXPECT_EQ(engine.outputPeakL, 0.2f);
+}
+
+// The same calls on two engines: one processes blocks, the other steps the
+// documented per-frame order. Every output sample and every published value
+// must be bit-identical.
+struct EquivalenceCase
+{
+    const char* name;
+    float sampleRate;
+    int32_t inputs;
+    int32_t outputs;
+    bool delaySync;
+    int32_t maxBlock;
+};
+
+void PrintTo(const EquivalenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PerFrameEquivalenceTest : public testing::TestWithParam<EquivalenceCase>
+{
+protected:
+    uint32_t state = 2463534242u;
+    uint32_t draw()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float uniform() { return static_cast<float>(draw() >> 8) / 16777216.0f; }
+
+    // One random change, applied alike to both engines.
+    void change(TapDelayEngine& a, TapDelayEngine& b)
+    {
+        const uint32_t kind = draw() % 8;
+        const float value = uniform();
+        const int32_t k = static_cast<int32_t>(draw() % kNumTapPositions);
+        for (TapDelayEngine* e : {&a, &b})
+        {
+            switch (kind)
+            {
+            case 0:
+                e->delayTimeMs = 5.0f + value * 300.0f;
+                e->recomputeDelay();
+                break;
+            case 1:
+                e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
+                e->recomputePredelay();
+                break;
+            case 2:
+                e->beginTapSetChange();
+                e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
+                e->editSet->gain[k] = value - 0.3f;
+                e->resizeDelayLines();
+                break;
+            case 3:
+                e->setBypass(!e->bypass);
+                break;
+            case 4:
+                e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
+                break;
+            case 5:
+                e->setDryWet(value);
+                e->setOutputGain(value * 48.0f - 24.0f);
+                break;
+            case 6:
+                e->delayNumeratorIndex = static_cast<float>(k);
+                e->recomputeDelay();
+                break;
+            default:
+                if (value < 0.2f)
+                    e->reset();
+                break;
+            }
+        }
+    }
+};
+
+void expectSameState(const TapDelayEngine& a, const TapDelayEngine& b)
+{
+    EXPECT_EQ(a.writeIndex, b.writeIndex);
+    EXPECT_EQ(a.lineLength, b.lineLength);
+    EXPECT_EQ(a.playingIndex, b.playingIndex);
+    EXPECT_EQ(a.nextIndex, b.nextIndex);
+    EXPECT_EQ(a.editIndex, b.editIndex);
+    EXPECT_TRUE(sameBits(a.crossfadePosition, b.crossfadePosition));
+    EXPECT_TRUE(a.renderRoutine == b.renderRoutine);
+    EXPECT_TRUE(sameBits(a.fadeGain, b.fadeGain));
+    EXPECT_TRUE(sameBits(a.tempoFadeGain, b.tempoFadeGain));
+    EXPECT_TRUE(sameBits(a.dry, b.dry));
+    EXPECT_TRUE(sameBits(a.wet, b.wet));
+    EXPECT_TRUE(sameBits(a.outputGain, b.outputGain));
+    EXPECT_EQ(a.metersReady, b.metersReady);
+    EXPECT_TRUE(sameBits(a.inputPeakL, b.inputPeakL));
+    EXPECT_TRUE(sameBits(a.inputPeakR, b.inputPeakR));
+    EXPECT_TRUE(sameBits(a.outputPeakL, b.outputPeakL));
+    EXPECT_TRUE(sameBits(a.outputPeakR, b.outputPeakR));
+    EXPECT_TRUE(sameBits(a.elapsedSeconds, b.elapsedSeconds));
+    for (int32_t j = 0; j < a.inputChannels; ++j)
+        EXPECT_TRUE(sameBits(a.inputPeaks[j], b.inputPeaks[j]));
+    for (int32_t j = 0; j < a.outputChannels; ++j)
+        EXPECT_TRUE(sameBits(a.outputPeaks[j], b.outputPeaks[j]));
+    for (int32_t row = 0; row < a.inputChannels; ++row)
+        ASSERT_EQ(std::memcmp(a.delayLines[row], b.delayLines[row], sizeof(float) * a.lineLength),
+                  0);
+}
+
+TEST_P(PerFrameEquivalenceTest, BlocksMatchThePerFrameOrderBitForBit)
+{
+    const EquivalenceCase& c = GetParam();
+    TapDelayEngine blocks;
+    TapDelayEngine frames;
+    for (TapDelayEngine* e : {&blocks, &frames})
+    {
+        prepareEngine(*e, c.sampleRate, c.inputs, c.outputs);
+        e->delaySync = c.delaySync;
+        e->delayTimeMs = 40.0f;
+        e->recomputeDelay();
+        for (int32_t k = 0; k < kNumTapPositions; k += 3)
+        {
+            e->editSet->active[k] = 1;
+            e->editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
+        }
+        e->reset();
+    }
+
+    const int32_t totalFrames = 250000;
+    Buffers in(c.inputs, c.maxBlock);
+    Buffers outBlocks(c.outputs, c.maxBlock);
+    Buffers outFrames(c.outputs, c.maxBlock);
+    for (int32_t done = 0; done < totalFrames;)
+    {
+        if (draw() % 3 == 0)
+            change(blocks, frames);
+        const int32_t n = static_cast<int32_t>(draw() % static_cast<uint32_t>(c.maxBlock + 1));
+        for (int32_t j = 0; j < c.inputs; ++j)
+            for (int32_t s = 0; s < n; ++s)
+                in.data[j][s] = draw() % 50 == 0 ? 0.0f : uniform() * 2.0f - 1.0f;
+        blocks.processBlock(nullptr, in.in(), outBlocks.out(), n);
+        processBlockPerFrame(frames, in.in(), outFrames.out(), n);
+        for (int32_t o = 0; o < c.outputs; ++o)
+            ASSERT_EQ(
+                std::memcmp(outBlocks.data[o].data(), outFrames.data[o].data(), sizeof(float) * n),
+                0)
+                << "output " << o << " at frame " << done;
+        ASSERT_EQ(blocks.metersReady, frames.metersReady) << "at frame " << done;
+        if (blocks.metersReady)
+        {
+            expectSameState(blocks, frames);
+            blocks.metersReady = frames.metersReady = false;
+            blocks.elapsedSeconds = frames.elapsedSeconds = 0.0f;
+        }
+        done += n;
+    }
+    expectSameState(blocks, frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TapDelayEngine, PerFrameEquivalenceTest,
+    testing::Values(EquivalenceCase{"Stereo44100", 44100.0f, 2, 2, false, 1100},
+                    EquivalenceCase{"StereoSynced48000LongBlocks", 48000.0f, 2, 2, true, 9000},
+                    EquivalenceCase{"MonoToStereo", 44100.0f, 1, 2, false, 700},
+                    EquivalenceCase{"TwoToThree", 22050.0f, 2, 3, true, 300},
+                    EquivalenceCase{"NoInput", 44100.0f, 0, 2, false, 600},
+                    EquivalenceCase{"RunsShorterThanTheHeadroom", 200.0f, 2, 2, false, 50}),
+    [](const testing::TestParamInfo<EquivalenceCase>& info)
+    { return std::string(info.param.name); });
+
+// Without a re-lay of the lines, processing never reaches the heap: steady,
+// crossfading, bypassing, smoothing, a tempo fade that keeps the length, and
+// meter publication.
+TEST(TapDelayEngineAllocation, ProcessingAllocatesNothingWithoutARelay)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 48000.0f, 2, 2);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    for (int32_t k = 0; k < kNumTapPositions; ++k)
+    {
+        engine.editSet->active[k] = 1;
+        engine.editSet->gain[k] = 0.5f;
+    }
+    engine.reset();
+    Buffers in(2, 512);
+    Buffers out(2, 512);
+    for (int32_t s = 0; s < 512; ++s)
+        in.data[0][s] = in.data[1][s] = std::sin(0.1f * static_cast<float>(s));
+
+    allocation_hooks::startCounting();
+    for (int32_t block = 0; block < 400; ++block)
+    {
+        if (block == 10)
+            engine.beginTapSetChange();
+        if (block == 100)
+            engine.setBypass(true);
+        if (block == 150)
+            engine.setBypass(false);
+        if (block == 200)
+        {
+            engine.setDryWet(0.8f);
+            engine.setOutputGain(-3.0f);
+        }
+        if (block == 250)
+            engine.setTempo(140.0f, 3, 4); // free timing: same length after the fade
+        engine.processBlock(nullptr, in.in(), out.out(), 512);
+    }
+    EXPECT_EQ(allocation_hooks::stopCounting(), 0);
+    EXPECT_EQ(engine.tempoFadeState, 0);
+    EXPECT_EQ(engine.fadeState, 0);
+
+    // A re-lay does allocate, which the counter sees.
+    allocation_hooks::startCounting();
+    engine.setTempo(150.0f, 4, 4);
+    engine.delaySync = true;
+    for (int32_t block = 0; block < 40; ++block)
+        engine.processBlock(nullptr, in.in(), out.out(), 512);
+    EXPECT_GT(allocation_hooks::stopCounting(), 0);
+}
+
+} // namespace
