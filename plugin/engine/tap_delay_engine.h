@@ -58,8 +58,9 @@ public:
     static float numeratorValue(int32_t index);
     static float predelayNumeratorValue(int32_t index);
 
-    // Block processing. `auxInputs` is accepted and never read; `inputs` holds
-    // the buffers of `inputChannels`, `outputs` those of `outputChannels`.
+    // Block processing. `auxInputs` is accepted and never read; `inputs` and
+    // `outputs` hold as many buffers as the channel setters were last given.
+    // Inputs and outputs may share buffers.
     void processBlock(const float* const* auxInputs, const float* const* inputs,
                       float* const* outputs, int32_t numSamples);
     void renderSample(const float* const* inputs, float* const* outputs, int32_t firstFrame,
