@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -178,7 +179,7 @@ TEST(TapDelayEngineChannels, InPlaceBuffersGiveTheSameOutput)
         // The host's output buffers hold the input of the channels they share.
         Buffers shared(c.outputs, frames);
         for (int32_t j = 0; j < c.inputs; ++j)
-            shared.data[j] = in.data[j];
+            std::copy(in.data[j].begin(), in.data[j].end(), shared.data[j].begin());
         run(inPlace, shared, shared, frames, 100);
         for (int32_t o = 0; o < c.outputs; ++o)
             for (int32_t s = 0; s < frames; ++s)
