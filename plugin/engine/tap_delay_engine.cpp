@@ -131,9 +131,7 @@ void TapDelayEngine::setInputChannels(int32_t count)
 {
     requestedInputChannels = count > 0 ? count : 0;
     freeArray1D(&inputPeaks);
-    inputPeaks = allocArray1D(requestedInputChannels);
-    if (inputPeaks == nullptr)
-        requestedInputChannels = 0;
+    inputPeaks = allocArray1D(requestedInputChannels); // without it the side goes unmetered
     resizeDelayLines();
 }
 
@@ -146,8 +144,8 @@ void TapDelayEngine::setOutputChannels(int32_t count)
 {
     requestedOutputChannels = count > 0 ? count : 0;
     freeArray1D(&outputPeaks);
-    outputPeaks = allocArray1D(requestedOutputChannels);
-    outputChannels = outputPeaks != nullptr ? requestedOutputChannels : 0;
+    outputPeaks = allocArray1D(requestedOutputChannels); // without it the side goes unmetered
+    outputChannels = requestedOutputChannels;
 }
 
 float TapDelayEngine::syncedDelayMs() const

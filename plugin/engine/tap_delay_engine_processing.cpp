@@ -202,11 +202,13 @@ void TapDelayEngine::renderRun(const float* const* inputs, float* const* outputs
 {
     if (numFrames == 0)
         return;
-    for (int32_t j = 0; j < inputChannels; ++j)
-        takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
+    if (inputPeaks != nullptr)
+        for (int32_t j = 0; j < inputChannels; ++j)
+            takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
     (this->*renderRoutine)(inputs, outputs, firstFrame, numFrames);
-    for (int32_t j = 0; j < outputChannels; ++j)
-        takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
+    if (outputPeaks != nullptr)
+        for (int32_t j = 0; j < outputChannels; ++j)
+            takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
 }
 
 bool TapDelayEngine::stepFade()
@@ -433,11 +435,14 @@ void TapDelayEngine::updateMeters(int32_t numSamples)
         return;
     meterCounter = 0;
     metersReady = true;
-    publishPeaks(inputPeaks, inputChannels, inputPeakL, inputPeakR);
-    publishPeaks(outputPeaks, outputChannels, outputPeakL, outputPeakR);
-    for (int32_t j = 0; j < inputChannels; ++j)
+    // A side whose peak array could not be allocated publishes 0 and 0.
+    const int32_t meteredInputs = inputPeaks != nullptr ? inputChannels : 0;
+    const int32_t meteredOutputs = outputPeaks != nullptr ? outputChannels : 0;
+    publishPeaks(inputPeaks, meteredInputs, inputPeakL, inputPeakR);
+    publishPeaks(outputPeaks, meteredOutputs, outputPeakL, outputPeakR);
+    for (int32_t j = 0; j < meteredInputs; ++j)
         inputPeaks[j] = 1e-25f;
-    for (int32_t j = 0; j < outputChannels; ++j)
+    for (int32_t j = 0; j < meteredOutputs; ++j)
         outputPeaks[j] = 1e-25f;
 }
 

@@ -404,4 +404,34 @@ TEST_F(DelayLineTest, FailedAllocationKeepsThePresentLines)
     EXPECT_EQ(engine.lineLength, 6615 + 17 * 4365);
 }
 
+// Without peak arrays the audio goes on and the meters read 0.
+TEST(TapDelayEngineAllocationFailure, RefusedPeakArraysLeaveTheSideUnmetered)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 2, 2);
+    setPattern(engine, 100, 100, {{0, 1.0f}});
+    allocation_hooks::refuseFrom(1);
+    engine.setInputChannels(2);
+    engine.setOutputChannels(2);
+    allocation_hooks::refuseNone();
+    ASSERT_EQ(engine.inputPeaks, nullptr);
+    ASSERT_EQ(engine.outputPeaks, nullptr);
+    EXPECT_EQ(engine.inputChannels, 2);
+    EXPECT_EQ(engine.outputChannels, 2);
+
+    Buffers in(2, 1024);
+    Buffers out(2, 1024);
+    in.data[0][0] = 1.0f;
+    in.data[1][0] = 0.5f;
+    engine.processBlock(nullptr, in.in(), out.out(), 1024);
+    EXPECT_EQ(out.data[0][0], 1.0f);
+    EXPECT_EQ(out.data[1][0], 0.5f);
+    EXPECT_EQ(out.data[1][100], -0.5f * 0.99999994f);
+    ASSERT_TRUE(engine.metersReady);
+    EXPECT_EQ(engine.inputPeakL, 0.0f);
+    EXPECT_EQ(engine.inputPeakR, 0.0f);
+    EXPECT_EQ(engine.outputPeakL, 0.0f);
+    EXPECT_EQ(engine.outputPeakR, 0.0f);
+}
+
 } // namespace
