@@ -75,8 +75,6 @@ void drawBackground(cairo_t* cr)
     x += 7.0;
     x += text(cr, "2", x, 15, 13, true, kTap);
     text(cr, "SIXTEEN-TAP DELAY", x + 16.0, 15.5, 8, false, kLabel, Align::kLeft, 1.6);
-    text(cr, "IN", 8, 23, 6.5, true, kLabel, Align::kCentre);
-    text(cr, "OUT", 672, 23, 6.5, true, kLabel, Align::kCentre);
 
     // Meter wells and their scale.
     for (double mx : {0.0, 664.0})
@@ -570,9 +568,14 @@ void drawKnobStrip(cairo_t* cr)
         cairo_set_source_rgb(cr, 0.36, 0.36, 0.36);
         cairo_stroke(cr);
 
-        cairo_arc(cr, cx + 16.5 * std::cos(end), cy + 16.5 * std::sin(end), 1.7, 0, 2 * kPi);
-        cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
-        cairo_fill(cr);
+        // Pointer across the ring, clear of the value text in the middle.
+        cairo_set_line_width(cr, 2.0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, cx + 21.5 * std::cos(end), cy + 21.5 * std::sin(end));
+        cairo_line_to(cr, cx + 28.0 * std::cos(end), cy + 28.0 * std::sin(end));
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_stroke(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     }
 }
 
@@ -594,12 +597,12 @@ void drawEzLabels(cairo_t* cr)
     text(cr, "SKIP", 10, 29, 7, true, kLabel, Align::kLeft, 0.8);
 
     text(cr, "SHUFFLE TIMINGS", 164, 55, 8, true, kLabel, Align::kRight, 1.1);
-    text(cr, "SHUFFLE LEVELS", 294, 105, 8, true, kLabel, Align::kRight, 1.1);
+    text(cr, "SHUFFLE LEVELS", 314, 87, 7, true, kLabel, Align::kCentre, 1.0);
 
-    cairo_rectangle(cr, 0, 80, 560, 1);
+    cairo_rectangle(cr, 0, 76, 560, 1);
     setColour(cr, hex(0x000000, 0.35));
     cairo_fill(cr);
-    cairo_rectangle(cr, 0, 81, 560, 1);
+    cairo_rectangle(cr, 0, 77, 560, 1);
     setColour(cr, hex(0xffffff, 0.04));
     cairo_fill(cr);
 

@@ -102,6 +102,7 @@ double text(cairo_t* cr, const char* s, double x, double cy, double size, bool b
         cairo_show_text(cr, letter);
         pen += advance + tracking;
     });
+    cairo_new_path(cr);
     return width;
 }
 
