@@ -181,8 +181,8 @@ void drawLampSwitch(cairo_t* cr, double w, const char* label, const Colour& acce
         const double y = 20.0 * state;
         buttonFace(cr, 0, y, w, 20, on, accent);
         lamp(cr, 9.5, y + 10, 2.6, on, accent);
-        text(cr, label, 9.5 + (w - 9.5) / 2.0, y + 10, 8, true, on ? kText : kLabel,
-             Align::kCentre, 1.2);
+        text(cr, label, 9.5 + (w - 9.5) / 2.0, y + 10, 8, true, on ? kText : kLabel, Align::kCentre,
+             1.2);
     }
 }
 
@@ -208,8 +208,7 @@ void drawAbout(cairo_t* cr)
 }
 
 // Kick buttons: released above, pressed below; icon drawn by the caller.
-template <typename Icon>
-void drawKick(cairo_t* cr, double w, Icon&& icon)
+template <typename Icon> void drawKick(cairo_t* cr, double w, Icon&& icon)
 {
     for (int state = 0; state < 2; ++state)
     {
@@ -246,11 +245,13 @@ void drawUndo(cairo_t* cr)
 
 void drawRedo(cairo_t* cr)
 {
-    drawKick(cr, 20, [cr](const Colour& c) {
-        cairo_translate(cr, 20, 0);
-        cairo_scale(cr, -1, 1);
-        undoArrow(cr, c);
-    });
+    drawKick(cr, 20,
+             [cr](const Colour& c)
+             {
+                 cairo_translate(cr, 20, 0);
+                 cairo_scale(cr, -1, 1);
+                 undoArrow(cr, c);
+             });
 }
 
 // "A" lights while set A is active (switch off), "B" while B is (switch on).
@@ -332,23 +333,27 @@ void drawShuffleTimes(cairo_t* cr)
 
 void drawShuffleLevels(cairo_t* cr)
 {
-    drawKick(cr, 30, [cr](const Colour& c) {
-        setColour(cr, c);
-        const double heights[] = {9, 4, 11, 6, 8};
-        for (int i = 0; i < 5; ++i)
-        {
-            cairo_rectangle(cr, 7.5 + 3.4 * i, 15.5 - heights[i], 2.2, heights[i]);
-            cairo_fill(cr);
-        }
-    });
+    drawKick(cr, 30,
+             [cr](const Colour& c)
+             {
+                 setColour(cr, c);
+                 const double heights[] = {9, 4, 11, 6, 8};
+                 for (int i = 0; i < 5; ++i)
+                 {
+                     cairo_rectangle(cr, 7.5 + 3.4 * i, 15.5 - heights[i], 2.2, heights[i]);
+                     cairo_fill(cr);
+                 }
+             });
 }
 
 void drawFullShuffle(cairo_t* cr)
 {
-    drawKick(cr, 140, [cr](const Colour& c) {
-        shuffleIcon(cr, 9, 5, c);
-        text(cr, "REARRANGE TAPS", 80, 10, 8, true, c, Align::kCentre, 1.2);
-    });
+    drawKick(cr, 140,
+             [cr](const Colour& c)
+             {
+                 shuffleIcon(cr, 9, 5, c);
+                 text(cr, "REARRANGE TAPS", 80, 10, 8, true, c, Align::kCentre, 1.2);
+             });
 }
 
 void drawIsActive(cairo_t* cr)
@@ -572,7 +577,7 @@ void drawKnobStrip(cairo_t* cr)
         cairo_set_line_width(cr, 2.0);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_move_to(cr, cx + 21.5 * std::cos(end), cy + 21.5 * std::sin(end));
-        cairo_line_to(cr, cx + 28.0 * std::cos(end), cy + 28.0 * std::sin(end));
+        cairo_line_to(cr, cx + 26.5 * std::cos(end), cy + 26.5 * std::sin(end));
         cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
         cairo_stroke(cr);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -743,8 +748,8 @@ const Image kImages[] = {
 
 bool render(const Image& image, int scale, const std::string& folder)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
     cairo_t* cr = cairo_create(surface);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -756,8 +761,7 @@ bool render(const Image& image, int scale, const std::string& folder)
     image.draw(cr);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    const std::string path =
-        folder + "/" + image.name + (scale == 2 ? "_2x.png" : ".png");
+    const std::string path = folder + "/" + image.name + (scale == 2 ? "_2x.png" : ".png");
     const bool written = drawn && writePng(surface, image.format, path);
     cairo_surface_destroy(surface);
     if (!written)

@@ -42,8 +42,7 @@ void selectFont(cairo_t* cr, double size, bool bold)
 }
 
 // Calls visit(letter, advance) for each letter; UTF-8 sequences stay whole.
-template <typename Visit>
-void forEachLetter(cairo_t* cr, const char* s, Visit&& visit)
+template <typename Visit> void forEachLetter(cairo_t* cr, const char* s, Visit&& visit)
 {
     const size_t length = std::strlen(s);
     char letter[8] = {};
@@ -65,10 +64,12 @@ double measure(cairo_t* cr, const char* s, double tracking)
 {
     double width = 0.0;
     int letters = 0;
-    forEachLetter(cr, s, [&](const char*, double advance) {
-        width += advance;
-        ++letters;
-    });
+    forEachLetter(cr, s,
+                  [&](const char*, double advance)
+                  {
+                      width += advance;
+                      ++letters;
+                  });
     return letters > 0 ? width + tracking * (letters - 1) : 0.0;
 }
 
@@ -97,11 +98,13 @@ double text(cairo_t* cr, const char* s, double x, double cy, double size, bool b
     const double baseline = cy - capital.y_bearing / 2.0;
 
     setColour(cr, colour);
-    forEachLetter(cr, s, [&](const char* letter, double advance) {
-        cairo_move_to(cr, pen, baseline);
-        cairo_show_text(cr, letter);
-        pen += advance + tracking;
-    });
+    forEachLetter(cr, s,
+                  [&](const char* letter, double advance)
+                  {
+                      cairo_move_to(cr, pen, baseline);
+                      cairo_show_text(cr, letter);
+                      pen += advance + tracking;
+                  });
     cairo_new_path(cr);
     return width;
 }
@@ -116,8 +119,7 @@ void inset(cairo_t* cr, double x, double y, double w, double h, double radius)
     cairo_stroke(cr);
 }
 
-void buttonFace(cairo_t* cr, double x, double y, double w, double h, bool lit,
-                const Colour& accent)
+void buttonFace(cairo_t* cr, double x, double y, double w, double h, bool lit, const Colour& accent)
 {
     roundedRect(cr, x + 0.5, y + 0.5, w - 1.0, h - 1.0, 3.0);
     if (lit)

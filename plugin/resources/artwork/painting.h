@@ -16,8 +16,7 @@ struct Colour
 
 constexpr Colour hex(uint32_t rgb, double alpha = 1.0)
 {
-    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0,
-            alpha};
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
 }
 
 namespace palette

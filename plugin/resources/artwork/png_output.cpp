@@ -24,9 +24,8 @@ Straight unpremultiply(uint32_t argb)
     const uint32_t a = argb >> 24;
     if (a == 0)
         return {0, 0, 0, 0};
-    auto channel = [a](uint32_t c) {
-        return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
-    };
+    auto channel = [a](uint32_t c)
+    { return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
     return {channel((argb >> 16) & 0xff), channel((argb >> 8) & 0xff), channel(argb & 0xff),
             static_cast<uint8_t>(a)};
 }

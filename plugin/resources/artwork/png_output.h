@@ -9,8 +9,8 @@ namespace artwork
 
 enum class PngFormat
 {
-    kRgba16,      // 16-bit RGBA
-    kGreyAlpha8,  // 8-bit grey with alpha, from the red channel
+    kRgba16,     // 16-bit RGBA
+    kGreyAlpha8, // 8-bit grey with alpha, from the red channel
 };
 
 // Writes an ARGB32 image surface as a PNG file with straight alpha, without
