@@ -1,0 +1,83 @@
+"""Renders impulses through a VST 3 plug-in in a headless Ardour 7.
+
+The Ardour tools run on the built-in dummy audio backend, in a private
+configuration and cache folder. They never scan plug-ins themselves: they read
+the cache that Ardour's VST 3 scanner writes, so the bundle is scanned first.
+"""
+
+import os
+import subprocess
+import tempfile
+
+import put_impulses
+import wav
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARDOUR_LIB = "/usr/lib/ardour7"
+EXPORT_TRIES = 4
+EXPORT_TIMEOUT_S = 60
+
+
+class HostError(Exception):
+    pass
+
+
+class Ardour:
+    def __init__(self, bundle, work_dir=None):
+        self.bundle = os.path.abspath(bundle)
+        self.work = work_dir or tempfile.mkdtemp(prefix="ardour-check-")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": os.path.join(self.work, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+            "VST3_PATH": os.path.dirname(self.bundle),
+        })
+        os.makedirs(self.env["HOME"], exist_ok=True)
+
+    def _run(self, what, cmd, timeout):
+        try:
+            done = subprocess.run(cmd, env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None, "%s: no end after %d s" % (what, timeout)
+        out = done.stdout.decode("utf-8", "replace")
+        if done.returncode != 0:
+            return None, "%s failed (exit %d):\n%s" % (what, done.returncode, out)
+        return out, None
+
+    def scan(self):
+        env_lib = dict(self.env, LD_LIBRARY_PATH=ARDOUR_LIB)
+        done = subprocess.run([ARDOUR_LIB + "/ardour-vst3-scanner", "-f", self.bundle],
+                              env=env_lib, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=120)
+        out = done.stdout.decode("utf-8", "replace")
+        if done.returncode != 0 or "Found Plugin" not in out:
+            raise HostError("scanner did not take %s:\n%s" % (self.bundle, out))
+        return out
+
+    def render(self, name, plugin, settings, impulses_s, length_s):
+        """Renders a session whose track holds impulses at impulses_s and runs
+        the plug-in with settings ("param:TITLE=VALUE", "tempo:BEAT=BPM").
+        Returns (rate, channels, log)."""
+        session = os.path.join(self.work, name)
+        out, err = self._run("ardour7-lua", ["ardour7-lua", os.path.join(HERE, "make_session.lua"),
+                                             session, name, plugin] + list(settings), 300)
+        if err:
+            raise HostError(err)
+        put_impulses.main(session, name, length_s, impulses_s)
+
+        target = os.path.join(self.work, name + ".wav")
+        problems = []
+        # ardour7-export now and then stalls before the first cycle, inside
+        # Ardour; a stalled run is ended and the export started again.
+        for _ in range(EXPORT_TRIES):
+            if os.path.exists(target):
+                os.remove(target)
+            _, err = self._run("ardour7-export", ["ardour7-export", "-b", "float", "-o", target,
+                                                  session, name], EXPORT_TIMEOUT_S)
+            if not err:
+                rate, channels = wav.read_float(target)
+                return rate, channels, out
+            problems.append(err)
+        raise HostError("\n".join(problems))
