@@ -2,6 +2,7 @@
 
 #include "controller_param_table.h"
 #include "param_ids.h"
+#include "processor_state.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -85,11 +86,18 @@ tresult PLUGIN_API EffController::setComponentState(IBStream* state)
 {
     if (!state)
         return kResultFalse;
-    // The processor's values arrive through the meter blocks' mirror; until
-    // then the set parameters show their defaults.
-    const ParamTable defaults;
+    // The values the processor has just loaded from the same stream: ids 0-2
+    // and the active set. A stream too short for a processor state leaves the
+    // defaults; the meter blocks' mirror follows either way.
+    const ParamTable table;
+    float values[kNumStateValues];
+    for (int32 i = 0; i < kNumStateValues; ++i)
+        values[i] = table.defaultNormalized(stateValueId(i));
+    readProcessorState(state, table, values);
+    const int32 setOffset = values[kABId] >= 0.5f ? kSetBOffset : 0;
     for (int32 id = kABId; id <= kSetLastId; ++id)
-        setParamNormalized(static_cast<ParamID>(id), defaults.defaultNormalized(id));
+        setParamNormalized(static_cast<ParamID>(id),
+                           values[id < kSetFirstId ? id : id + setOffset]);
     return kResultOk;
 }
 

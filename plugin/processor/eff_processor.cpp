@@ -421,14 +421,18 @@ void EffProcessor::applySharedValue(int32 id, float value)
 
 void EffProcessor::applySetValue(int32 id, float value)
 {
+    const bool wasOn = activeSet[id] >= 0.5f;
     activeSet[id] = value;
     if (!differ(value, lastSentValues[id]))
         return;
     const float plain = paramTable.plainOf(id, activeSet);
-    // The synced time becomes the free one while the engine still syncs.
-    if (id == kPredelaySyncId && value < 0.5f)
+    // The synced time becomes the free one while the engine still syncs. A
+    // switch that is off already (a host sending back a loaded state) keeps
+    // the free time the set holds.
+    const bool switchedOff = wasOn && value < 0.5f;
+    if (id == kPredelaySyncId && switchedOff)
         syncPredelayTimeToFree();
-    if (id == kDelaySyncId && value < 0.5f)
+    if (id == kDelaySyncId && switchedOff)
         syncDelayTimeToFree();
     // Snaps the counts to whole numbers.
     if (id == kTapRangeId || id == kNumberOfTapsId || id == kNumberOfSkipsId)

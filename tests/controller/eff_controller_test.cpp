@@ -4,6 +4,7 @@
 
 #include "controller_param_table.h"
 #include "param_ids.h"
+#include "processor_state.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -121,6 +122,36 @@ TEST_F(EffControllerTest, ComponentStateResetsTheSetParametersToTheirDefaults)
     EXPECT_TRUE(edits().empty());
 
     EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
+}
+
+TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
+{
+    const ParamTable& table = controllerParamTable;
+    for (float ab : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(ab);
+        float state[kNumStateValues];
+        for (int32 i = 0; i < kNumStateValues; ++i)
+            state[i] = table.defaultNormalized(stateValueId(i));
+        state[kABId] = ab;
+        state[kBypassId] = 1.0f;
+        state[kEditTapsId] = 1.0f;
+        state[kDelayTimeId] = 0.25f;                // set A
+        state[kDelayTimeId + kSetBOffset] = 0.75f;  // set B
+        state[kTapActiveEditLastId] = 1.0f;         // set A
+        IPtr<MemoryStream> stream = owned(new MemoryStream);
+        ASSERT_TRUE(writeProcessorState(stream, state));
+        stream->seek(0, IBStream::kIBSeekSet, nullptr);
+
+        EXPECT_EQ(controller->setComponentState(stream), kResultOk);
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kABId)), ab);
+        EXPECT_EQ(value(kBypassId), 1.0);
+        EXPECT_EQ(value(kEditTapsId), 1.0);
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kDelayTimeId)), ab < 0.5f ? 0.25f : 0.75f);
+        EXPECT_EQ(value(kTapActiveEditLastId), ab < 0.5f ? 1.0 : 0.0);
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kDryWetId)), table.defaultNormalized(kDryWetId));
+    }
+    EXPECT_TRUE(edits().empty());
 }
 
 TEST_F(EffControllerTest, MidiControllersOnBusZero)

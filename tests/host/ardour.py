@@ -8,14 +8,15 @@ the cache that Ardour's VST 3 scanner writes, so the bundle is scanned first.
 import os
 import subprocess
 import tempfile
+import time
 
 import put_impulses
 import wav
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
-EXPORT_TRIES = 4
-EXPORT_TIMEOUT_S = 60
+EXPORT_TRIES = 6
+EXPORT_TIMEOUT_S = 30
 
 
 class HostError(Exception):
@@ -47,6 +48,14 @@ class Ardour:
         return out, None
 
     def scan(self):
+        # The scanner stamps its cache with whole seconds, and Ardour takes a
+        # cache as stale unless it is newer than the module: scan only once
+        # the second of the newest file of the bundle has passed.
+        newest = max(os.stat(os.path.join(folder, name)).st_mtime
+                     for folder, dirs, files in os.walk(self.bundle) for name in dirs + files)
+        wait = int(newest) + 1.05 - time.time()
+        if wait > 0:
+            time.sleep(wait)
         env_lib = dict(self.env, LD_LIBRARY_PATH=ARDOUR_LIB)
         done = subprocess.run([ARDOUR_LIB + "/ardour-vst3-scanner", "-f", self.bundle],
                               env=env_lib, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -69,8 +78,9 @@ class Ardour:
 
         target = os.path.join(self.work, name + ".wav")
         problems = []
-        # ardour7-export now and then stalls before the first cycle, inside
-        # Ardour; a stalled run is ended and the export started again.
+        # ardour7-export now and then stalls before its first cycle or aborts
+        # in its own clean-up (the SDK's example plug-ins see the same, in
+        # about one run of ten); such a run is ended and the export repeated.
         for _ in range(EXPORT_TRIES):
             if os.path.exists(target):
                 os.remove(target)

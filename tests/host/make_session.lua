@@ -40,6 +40,10 @@ for i = 4, #arg do
 		local c, port = control(key)
 		c:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
 		local _, d = plugin:get_parameter_descriptor(port, ARDOUR.ParameterDescriptor())
+		-- One setting at a time, as a user makes them: the plug-in may answer a
+		-- setting by changing another parameter (sync off carries the synced
+		-- time over), which must land before the next setting.
+		ARDOUR.LuaAPI.wait_for_process_callback(16, 5000)
 		print(string.format("param %s = %g (range %g..%g)", key, c:get_value(), d[2].lower, d[2].upper))
 	elseif kind == "tempo" then
 		tempos[#tempos + 1] = { beat = tonumber(key), bpm = tonumber(value) }

@@ -96,6 +96,31 @@ TEST(EffProcessorState, LoadReportsOnlyValuesThatDifferFromTheLastSent)
     EXPECT_EQ(block->values[kDryWetId], 0.125f);
 }
 
+// Hosts send the loaded values back as parameter changes (the controller
+// shows them after setComponentState); the sync switches that are off
+// already must keep the free times of the state.
+TEST(EffProcessorState, LoadedFreeTimesSurviveTheHostSendingTheSwitchesBack)
+{
+    TestHost host;
+    host.setTempo(120.0);
+    std::vector<float> state = host.saveState();
+    state[kDelaySyncId] = 0.0f;
+    state[kDelayTimeId] = table.toNormalized(kDelayTimeId, 100.0f);
+    state[kPredelaySyncId] = 0.0f;
+    state[kPredelayTimeId] = table.toNormalized(kPredelayTimeId, 40.0f);
+    ASSERT_EQ(host.loadState(state), kResultOk);
+
+    host.flush({{kPredelaySyncId, 0.0}, {kDelaySyncId, 0.0}});
+    const std::vector<float> saved = host.saveState();
+    EXPECT_EQ(saved[kDelayTimeId], state[kDelayTimeId]);
+    EXPECT_EQ(saved[kPredelayTimeId], state[kPredelayTimeId]);
+
+    // Switched off from on, the synced times still carry over.
+    host.flush({{kDelaySyncId, 1.0}, {kPredelaySyncId, 1.0}});
+    host.flush({{kDelaySyncId, 0.0}, {kPredelaySyncId, 0.0}});
+    EXPECT_NEAR(table.toPlain(kDelayTimeId, host.saveState()[kDelayTimeId]), 125.0f, 1e-3f);
+}
+
 TEST(EffProcessorState, StreamsShorterThan380BytesAreRefusedAndChangeNothing)
 {
     TestHost host;

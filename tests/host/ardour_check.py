@@ -1,0 +1,100 @@
+"""Morlune 2 in a real host: renders impulses through the built bundle in a
+headless Ardour 7 and checks that the echoes stand where the parameters put
+them, in free mode and in sync mode across a tempo change of the session.
+
+    ardour_check.py BUNDLE [PLUGIN_NAME]
+
+Parameter values are given as Ardour shows them: normalized for continuous
+parameters and switches, the list index for list parameters.
+"""
+
+import struct
+import sys
+import time
+
+import ardour
+import echoes
+
+RATE = 48000
+# Tempo 120 from the start, 90 from beat 8 (4 s); one impulse before the
+# change and one well after it, when the tempo fade and crossfade are over.
+TEMPO_MAP = ["tempo:0=120", "tempo:8=90"]
+IMPULSES = [(1.0, 120.0), (6.0, 90.0)]
+LENGTH_S = 8.5
+
+# The default pattern: (position, level in dB) of the sounding taps.
+DEFAULT_TAPS = [(0, -9.0), (1, -6.0), (3, -12.0), (4, -3.0)]
+WET_AT_HALF_MIX = 0.99999994
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def samples_of_ms(ms):
+    return int(f32(f32(ms * f32(0.001)) * RATE))
+
+
+FREE_DELAY_NORMALIZED = (100.0 - 5.0) / 995.0  # 100 ms in 5..1000 ms
+
+
+def free_spacing(_tempo):
+    return samples_of_ms(f32(f32(f32(995.0) * f32(FREE_DELAY_NORMALIZED)) + 5.0))
+
+
+def eighth_note_spacing(tempo):
+    # 60000 / tempo x (sixteenth 0.25 x numerator 2), as the engine computes it
+    return samples_of_ms(f32(f32(60000.0 / f32(tempo)) * f32(f32(0.25) * 2.0)))
+
+
+CASES = [
+    ("free", free_spacing, [
+        "param:Delay Sync=0", "param:Delay Time=%.9f" % FREE_DELAY_NORMALIZED,
+        "param:Predelay Sync=0", "param:Predelay Time=0"]),
+    ("sync", eighth_note_spacing, [
+        "param:Delay Sync=1", "param:Delay Numerator=0.125", "param:Delay Denominator=1",
+        "param:Predelay Sync=1", "param:Predelay Numerator=0"]),
+]
+
+
+def expected_echoes(spacing):
+    """Dry impulse, then each sounding tap at predelay + k x spacing with an
+    auto predelay of one spacing, inverted."""
+    result = [(0, 1.0)]
+    for k, db in DEFAULT_TAPS:
+        gain = f32(10.0 ** f32(db * 0.05))
+        result.append(((k + 1) * spacing, -gain * WET_AT_HALF_MIX))
+    return result
+
+
+def main(bundle, plugin):
+    host = ardour.Ardour(bundle)
+    host.scan()
+    failed = False
+    for name, spacing_at, settings in CASES:
+        started = time.time()
+        rate, channels, log = host.render(name, plugin, settings + TEMPO_MAP,
+                                          [t for t, _ in IMPULSES], LENGTH_S)
+        print("== %s: rendered in %.1f s" % (name, time.time() - started))
+        print("\n".join(line for line in log.splitlines() if line.startswith("param")))
+        if rate != RATE or len(channels) != 2:
+            print("FAIL: %d Hz, %d channels" % (rate, len(channels)))
+            failed = True
+            continue
+        for impulse_s, tempo in IMPULSES:
+            expected = expected_echoes(spacing_at(tempo))
+            window_s = expected[-1][0] / RATE + 0.2
+            problems, report = echoes.check(channels, rate, impulse_s, expected, window_s)
+            print("impulse at %.1f s, tempo %g:" % (impulse_s, tempo))
+            print("  " + "\n  ".join(report))
+            for problem in problems:
+                print("  FAIL: " + problem)
+            failed = failed or bool(problems)
+    print("ardour check: %s" % ("FAILED" if failed else "passed"))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else "Morlune 2"))
