@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the unit tests plain and
-# under AddressSanitizer with UndefinedBehaviorSanitizer, the processor's
+# under AddressSanitizer with UndefinedBehaviorSanitizer, the SDK's validator
+# and a headless Ardour on the plug-in bundle, the processor's
 # thread test under ThreadSanitizer, and the benchmarks in a short mode.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,20 @@ step "release build"
 configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 step "unit tests"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
+
+bundle="$root/build/release/VST3/Release/Morlune_2.vst3"
+step "SDK validator on the bundle, normal and extensive mode"
+cmake --build "$root/build/release" -j "$jobs" --target validator >/dev/null
+for mode in "" -e; do
+  log="$root/build/release/validator${mode}.log"
+  if ! "$root/build/release/bin/Release/validator" $mode "$bundle" >"$log" 2>&1; then
+    cat "$log"; echo "validator $mode failed"; exit 1
+  fi
+  grep -E "^Result:" "$log"
+done
+
+step "the bundle in Ardour 7, headless"
+python3 "$root/tests/host/ardour_check.py" "$bundle"
 
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -102,7 +102,7 @@ TEST_F(EffControllerTest, StateStreamsThatFail)
     EXPECT_EQ(controller->setState(nullptr), kResultFalse);
 }
 
-TEST_F(EffControllerTest, ComponentStateResetsTheSetParametersToTheirDefaults)
+TEST_F(EffControllerTest, ComponentStateTooShortForAProcessorStateGivesTheDefaults)
 {
     const ParamTable& table = controllerParamTable;
     for (ParamID id : {kABId, kBypassId, kDelayTimeId, kPredelayDenominatorId, kTapLevelEditFirstId,
@@ -136,9 +136,9 @@ TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
         state[kABId] = ab;
         state[kBypassId] = 1.0f;
         state[kEditTapsId] = 1.0f;
-        state[kDelayTimeId] = 0.25f;                // set A
-        state[kDelayTimeId + kSetBOffset] = 0.75f;  // set B
-        state[kTapActiveEditLastId] = 1.0f;         // set A
+        state[kDelayTimeId] = 0.25f;               // set A
+        state[kDelayTimeId + kSetBOffset] = 0.75f; // set B
+        state[kTapActiveEditLastId] = 1.0f;        // set A
         IPtr<MemoryStream> stream = owned(new MemoryStream);
         ASSERT_TRUE(writeProcessorState(stream, state));
         stream->seek(0, IBStream::kIBSeekSet, nullptr);

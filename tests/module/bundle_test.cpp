@@ -11,7 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -52,13 +51,13 @@ TEST(BundleTest, HoldsTheModuleTheModuleInfoAndTheSnapshots)
     EXPECT_THAT(entries(bundle / "Contents"), UnorderedElementsAre("x86_64-linux/", "Resources/"));
     EXPECT_THAT(entries(bundle / "Contents" / "x86_64-linux"), ElementsAre("Morlune_2.so"));
 
-    std::vector<std::string> resources = entries(bundle / "Contents" / "Resources");
-    resources.erase(std::remove(resources.begin(), resources.end(), "editor.uidesc"),
-                    resources.end());
-    EXPECT_THAT(resources, UnorderedElementsAre("moduleinfo.json", "Snapshots/"));
-    EXPECT_THAT(entries(bundle / "Contents" / "Resources" / "Snapshots"),
-                UnorderedElementsAre(processorId + "_snapshot.png",
-                                     processorId + "_snapshot_2.0x.png"));
+    // The editor's description and bitmaps, the module info and the snapshots.
+    std::vector<std::string> expected = {MORLUNE_RESOURCE_NAMES "moduleinfo.json", "Snapshots/"};
+    EXPECT_THAT(entries(bundle / "Contents" / "Resources"),
+                ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_THAT(
+        entries(bundle / "Contents" / "Resources" / "Snapshots"),
+        UnorderedElementsAre(processorId + "_snapshot.png", processorId + "_snapshot_2.0x.png"));
 }
 
 struct SnapshotCase

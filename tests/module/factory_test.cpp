@@ -180,8 +180,7 @@ TEST_F(FactoryTest, UnknownClassOrInterfaceGivesNoObject)
     EXPECT_NE(factory->createInstance(unknownId, Vst::IAudioProcessor::iid, &object), kResultOk);
     EXPECT_EQ(object, nullptr);
     object = reinterpret_cast<void*>(1);
-    EXPECT_NE(factory->createInstance(processorId, Vst::IEditController::iid, &object),
-              kResultOk);
+    EXPECT_NE(factory->createInstance(processorId, Vst::IEditController::iid, &object), kResultOk);
     EXPECT_EQ(object, nullptr);
 }
 

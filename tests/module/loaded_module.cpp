@@ -5,7 +5,10 @@
 
 namespace fs = std::filesystem;
 
-fs::path builtBundle() { return MORLUNE_BUNDLE; }
+fs::path builtBundle()
+{
+    return MORLUNE_BUNDLE;
+}
 
 fs::path moduleFile(const fs::path& bundle)
 {
@@ -14,7 +17,9 @@ fs::path moduleFile(const fs::path& bundle)
 
 LoadedModule::LoadedModule(const fs::path& bundle)
 {
-    handle = dlopen(moduleFile(bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept in memory after dlclose, with the libraries it brings along: once
+    // they are unmapped the leak checker would count their caches as leaks.
+    handle = dlopen(moduleFile(bundle).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle)
     {
         loadError = dlerror();
@@ -44,4 +49,7 @@ BundleCopy::BundleCopy(const std::string& folderName)
     fs::copy(builtBundle(), bundlePath, fs::copy_options::recursive);
 }
 
-BundleCopy::~BundleCopy() { fs::remove_all(root); }
+BundleCopy::~BundleCopy()
+{
+    fs::remove_all(root);
+}
