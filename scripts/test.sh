@@ -33,7 +33,7 @@ for mode in "" -e; do
 done
 
 step "the bundle in Ardour 7, headless"
-python3 "$root/tests/host/ardour_check.py" "$bundle"
+python3 -B "$root/tests/host/ardour_check.py" "$bundle"
 
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

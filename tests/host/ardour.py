@@ -6,6 +6,7 @@ the cache that Ardour's VST 3 scanner writes, so the bundle is scanned first.
 """
 
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -35,6 +36,10 @@ class Ardour:
             "VST3_PATH": os.path.dirname(self.bundle),
         })
         os.makedirs(self.env["HOME"], exist_ok=True)
+
+    def remove(self):
+        """Removes the sessions, renders and Ardour's configuration and cache."""
+        shutil.rmtree(self.work, ignore_errors=True)
 
     def _run(self, what, cmd, timeout):
         try:

@@ -90,8 +90,12 @@ def main(bundle, plugin):
             for problem in problems:
                 print("  FAIL: " + problem)
             failed = failed or bool(problems)
-    print("ardour check: %s" % ("FAILED" if failed else "passed"))
-    return 1 if failed else 0
+    if failed:
+        print("ardour check: FAILED (sessions and renders in %s)" % host.work)
+        return 1
+    host.remove()
+    print("ardour check: passed")
+    return 0
 
 
 if __name__ == "__main__":
