@@ -114,6 +114,30 @@ void publishPeaks(const float* peaks, int32_t count, float& left, float& right)
     }
 }
 
+// One step of a fade (state -1 out, +1 in, 0 steady); true when a fade-out
+// reached its floor and turned into a fade-in.
+bool stepFadeState(int8_t& state, float& gain, float factor, float floor)
+{
+    if (state < 0)
+    {
+        gain = factor * gain;
+        if (gain < floor)
+        {
+            state = 1;
+            return true;
+        }
+    }
+    else if (state > 0)
+    {
+        gain = factor * gain + (1.0f - factor);
+        if (gain >= 1.0f - floor)
+        {
+            gain = 1.0f;
+            state = 0;
+        }
+    }
+    return false;
+}
 } // namespace
 
 void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float* const* inputs,
@@ -213,48 +237,12 @@ void TapDelayEngine::renderRun(const float* const* inputs, float* const* outputs
 
 bool TapDelayEngine::stepFade()
 {
-    if (fadeState < 0)
-    {
-        fadeGain = fadeGain * fadeFactor;
-        if (fadeGain < fadeFloor)
-        {
-            fadeState = 1;
-            return true;
-        }
-    }
-    else if (fadeState > 0)
-    {
-        fadeGain = fadeFactor * fadeGain + (1.0f - fadeFactor);
-        if (fadeGain >= 1.0f - fadeFloor)
-        {
-            fadeGain = 1.0f;
-            fadeState = 0;
-        }
-    }
-    return false;
+    return stepFadeState(fadeState, fadeGain, fadeFactor, fadeFloor);
 }
 
 bool TapDelayEngine::stepTempoFade()
 {
-    if (tempoFadeState < 0)
-    {
-        tempoFadeGain = tempoFadeFactor * tempoFadeGain;
-        if (tempoFadeGain < tempoFadeFloor)
-        {
-            tempoFadeState = 1;
-            return true;
-        }
-    }
-    else if (tempoFadeState > 0)
-    {
-        tempoFadeGain = tempoFadeFactor * tempoFadeGain + (1.0f - tempoFadeFactor);
-        if (tempoFadeGain >= 1.0f - tempoFadeFloor)
-        {
-            tempoFadeGain = 1.0f;
-            tempoFadeState = 0;
-        }
-    }
-    return false;
+    return stepFadeState(tempoFadeState, tempoFadeGain, tempoFadeFactor, tempoFadeFloor);
 }
 
 // The tap sum enters with inverted sign. The dry term reads the row at the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -19,6 +20,21 @@ inline void prepareEngine(TapDelayEngine& engine, float sampleRate, int32_t inpu
     engine.setDryWet(dryWet);
     engine.setOutputGain(gainDb);
     engine.reset();
+}
+
+// The positions that sound, in ascending order.
+inline std::vector<int> activePositions(const TapSet& set)
+{
+    std::vector<int> positions;
+    for (int k = 0; k < kNumTapPositions; ++k)
+        if (set.active[k])
+            positions.push_back(k);
+    return positions;
+}
+
+inline bool sameTapSet(const TapSet& a, const TapSet& b)
+{
+    return std::memcmp(&a, &b, sizeof(TapSet)) == 0;
 }
 
 struct Tap

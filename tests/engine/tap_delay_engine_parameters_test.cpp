@@ -16,20 +16,6 @@ namespace
 
 constexpr int32_t kNumAppliedIds = kSetLastId + 1; // ids 0-48
 
-std::vector<int> activePositions(const TapSet& set)
-{
-    std::vector<int> positions;
-    for (int k = 0; k < kNumTapPositions; ++k)
-        if (set.active[k])
-            positions.push_back(k);
-    return positions;
-}
-
-bool sameTapSet(const TapSet& a, const TapSet& b)
-{
-    return std::memcmp(&a, &b, sizeof(TapSet)) == 0;
-}
-
 // The pattern state a parameter change may touch besides the tap sets.
 struct PatternState
 {

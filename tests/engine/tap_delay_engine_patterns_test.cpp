@@ -1,3 +1,4 @@
+#include "engine_test_helpers.h"
 #include "tap_delay_engine.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@ constexpr float kDbTolerance = 1e-4f;
 float toDb(float gain)
 {
     return 20.0f * std::log10(gain);
-}
-
-std::vector<int> activePositions(const TapSet& set)
-{
-    std::vector<int> positions;
-    for (int k = 0; k < kNumTapPositions; ++k)
-        if (set.active[k])
-            positions.push_back(k);
-    return positions;
-}
-
-bool sameTapSet(const TapSet& a, const TapSet& b)
-{
-    return std::memcmp(&a, &b, sizeof(TapSet)) == 0;
 }
 
 // An engine holding the default easy pattern (4 taps, 1 skip, -12 dB, the
