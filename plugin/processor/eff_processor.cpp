@@ -64,9 +64,15 @@ int32 speakerCount(const SpeakerArrangement* arrangements, int32 count, int32 in
     return arrangements && index < count ? SpeakerArr::getChannelCount(arrangements[index]) : 0;
 }
 
+// The channels the engine may use: those before the first missing buffer.
 int32 channelCount(const AudioBusBuffers& buffers)
 {
-    return buffers.channelBuffers32 ? buffers.numChannels : 0;
+    if (!buffers.channelBuffers32)
+        return 0;
+    int32 count = 0;
+    while (count < buffers.numChannels && buffers.channelBuffers32[count])
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -390,8 +396,12 @@ void EffProcessor::applyParameterChanges(IParameterChanges& changes)
         if (numPoints < 1 || queue->getPoint(numPoints - 1, sampleOffset, lastValue) != kResultTrue)
             continue;
 
+        // A normalized value lies in 0..1; a point that is no number is no
+        // change.
+        if (std::isnan(lastValue))
+            continue;
         const ParamID id = queue->getParameterId();
-        const auto value = static_cast<float>(lastValue);
+        const auto value = static_cast<float>(std::clamp(lastValue, 0.0, 1.0));
         if (id <= static_cast<ParamID>(kEditTapsId))
             applySharedValue(static_cast<int32>(id), value);
         else if (id <= static_cast<ParamID>(kSetLastId))
@@ -514,10 +524,11 @@ void EffProcessor::processAudio(ProcessData& data)
         outputChannels = numOutputs;
     }
 
+    const int32 numSamples = std::max(data.numSamples, 0);
     engine.processBlock(aux ? aux->channelBuffers32 : nullptr, input.channelBuffers32,
-                        output.channelBuffers32, data.numSamples);
+                        output.channelBuffers32, numSamples);
     writeBackTapPattern();
-    activeHistory->tick(data.numSamples);
+    activeHistory->tick(numSamples);
     sendMeterBlock();
 }
 

@@ -91,6 +91,8 @@ public:
     void setTempo(double bpm);
 
     const float* output(int32 channel) const { return data.outputs[0].channelBuffers32[channel]; }
+    // The buffers and counts that processBlock hands over, for damaged calls.
+    ProcessData& processData() { return data; }
 
     std::vector<float> saveState();
     tresult loadState(const std::vector<float>& values);
