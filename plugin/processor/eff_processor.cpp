@@ -171,6 +171,7 @@ tresult PLUGIN_API EffProcessor::disconnect(IConnectionPoint* other)
 {
     if (dataExchange)
     {
+        discardExchangeBlock();
         dataExchange->onDisconnect(other);
         dataExchange.reset();
     }
@@ -199,7 +200,10 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
         processorActive.store(false, std::memory_order_release);
         runStateRequests();
         if (dataExchange)
+        {
+            discardExchangeBlock();
             dataExchange->onDeactivate();
+        }
         currentExchangeBlock = kInvalidBlock;
     }
     return AudioEffect::setActive(state);
@@ -304,6 +308,15 @@ void EffProcessor::publishForStateCalls()
     live.loadNumber = appliedLoadNumber;
     liveStates.publish();
     publishedTailSamples.store(static_cast<uint32>(engine.tailSamples), std::memory_order_relaxed);
+}
+
+void EffProcessor::discardExchangeBlock()
+{
+    // The SDK's message fallback frees only the blocks it holds when its
+    // queue closes: the held one goes back first, unsent.
+    if (currentExchangeBlock.blockID != InvalidDataExchangeBlockID)
+        dataExchange->discardCurrentBlock();
+    currentExchangeBlock = kInvalidBlock;
 }
 
 void EffProcessor::selectActiveSet()

@@ -55,6 +55,7 @@ private:
     };
 
     void createDataExchange();
+    void discardExchangeBlock();
     void selectActiveSet();
     void reapplyAllParameters();
     // Stores the normalized form of plain, limited to 0..1, in the active set.

@@ -20,6 +20,20 @@ TEST(MeterBlock, ActivationOpensAQueueOfOneBlockOfTheBlockSize)
     EXPECT_EQ(host.exchange().openedNumBlocks, 1u);
 }
 
+// The SDK's message fallback frees only the blocks it holds itself when its
+// queue closes, so a block kept locked would be lost with every deactivation.
+TEST(MeterBlock, DeactivationGivesTheHeldBlockBackUnsent)
+{
+    TestHost host;
+    ASSERT_TRUE(host.nextMeterBlock()); // the next block is held from here on
+    const int32 numSent = host.exchange().numSent;
+    host.processor().setActive(false);
+    EXPECT_FALSE(host.exchange().closedWithLockedBlock);
+    EXPECT_EQ(host.exchange().numSent, numSent);
+    host.processor().setActive(true);
+    EXPECT_TRUE(host.nextMeterBlock());
+}
+
 TEST(MeterBlock, CarriesPeaksTimingAndTheActiveValues)
 {
     TestHost host;

@@ -25,6 +25,7 @@ tresult PLUGIN_API TestDataExchange::openQueue(IAudioProcessor*, uint32 blockSiz
 
 tresult PLUGIN_API TestDataExchange::closeQueue(DataExchangeQueueID)
 {
+    closedWithLockedBlock = closedWithLockedBlock || locked;
     open = false;
     return kResultTrue;
 }

@@ -41,6 +41,7 @@ public:
     uint32 openedNumBlocks = 0;
     int32 numSent = 0;
     MeterBlock lastSent{};
+    bool closedWithLockedBlock = false;
 
 private:
     std::vector<char> storage;
