@@ -19,7 +19,8 @@ install_packages() {
     libx11-dev libxcb-util-dev libxcb-cursor-dev libxcb-keysyms1-dev libxcb-xkb-dev
     libxkbcommon-dev libxkbcommon-x11-dev libglib2.0-dev libcairo2-dev libpango1.0-dev
     libfontconfig-dev libfreetype-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
-    libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour)
+    libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour
+    libwxgtk3.2-dev fonts-liberation2)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,235 @@
+#include "batch_interpreter.h"
+
+#include "file_registry.h"
+#include "install_locations.h"
+#include "posix_process.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The commands of one line: split at '&' outside double quotes, where the command processor
+// splits them (it toggles quoting at every double quote, escaped or not).
+std::vector<std::string> SplitCommands(const std::string& line)
+{
+    std::vector<std::string> commands(1);
+    bool quoted = false;
+    for (const char c : line)
+    {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '&' && !quoted)
+            commands.emplace_back();
+        else
+            commands.back() += c;
+    }
+    return commands;
+}
+
+bool Fail(const std::string& message, const std::string& command)
+{
+    std::fprintf(stderr, "batch: %s: %s\n", message.c_str(), command.c_str());
+    return false;
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool RunTar(const std::vector<std::string>& args, const std::string& command)
+{
+    if (args.size() != 5 || args[1] != "-xf" || args[3] != "-C")
+        return Fail("unsupported tar command", command);
+    if (!IsAbsolutePath(args[2]) || !IsAbsolutePath(args[4]))
+        return Fail("paths must be absolute", command);
+    std::string tar;
+    for (const char* candidate : {"/usr/bin/tar", "/bin/tar"})
+    {
+        if (fs::exists(candidate))
+        {
+            tar = candidate;
+            break;
+        }
+    }
+    if (tar.empty())
+        return Fail("no tar program", command);
+    if (!RunProgram({tar, "-xf", args[2], "-C", args[4]}))
+        return Fail("tar failed", command);
+    return true;
+}
+
+bool RunRegAdd(const std::vector<std::string>& args, const std::string& command)
+{
+    if (args.size() < 3)
+        return Fail("no key", command);
+    std::string type, name, data;
+    bool hasType = false, hasName = false, hasData = false, force = false;
+    for (size_t i = 3; i < args.size(); ++i)
+    {
+        const std::string option = Upper(args[i]);
+        const bool hasOperand = i + 1 < args.size();
+        if (option == "/F" && !force)
+            force = true;
+        else if (option == "/T" && hasOperand && !hasType)
+            hasType = true, type = args[++i];
+        else if (option == "/V" && hasOperand && !hasName)
+            hasName = true, name = args[++i];
+        else if (option == "/D" && hasOperand && !hasData)
+            hasData = true, data = args[++i];
+        else
+            return Fail("unsupported REG ADD option \"" + args[i] + "\"", command);
+    }
+    if (!hasType || Upper(type) != "REG_SZ" || !hasName || !hasData || !force)
+        return Fail("REG ADD needs /t REG_SZ, /v, /d and /f", command);
+    std::string error;
+    if (!SetRegistryString(RegistryFolder(), args[2], name, data, error))
+        return Fail(error, command);
+    return true;
+}
+
+bool RunRegDelete(const std::vector<std::string>& args, const std::string& command)
+{
+    if (args.size() != 4 || Upper(args[3]) != "/F")
+        return Fail("REG DELETE needs a key and /f", command);
+    std::string error;
+    if (!DeleteRegistryKey(RegistryFolder(), args[2], error))
+        return Fail(error, command);
+    return true;
+}
+
+bool RunRd(const std::vector<std::string>& args, const std::string& command)
+{
+    std::vector<std::string> options;
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        options.push_back(Upper(args[i]));
+    std::sort(options.begin(), options.end());
+    if (args.size() != 4 || options != std::vector<std::string>{"/Q", "/S"})
+        return Fail("RD needs /S /Q and one folder", command);
+    const std::string& folder = args[3];
+    if (!IsAbsolutePath(folder) || fs::path(folder).lexically_normal() == "/")
+        return Fail("refusing to remove this folder", command);
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
+        return Fail("no such folder", command);
+    fs::remove_all(folder, error);
+    if (error)
+        return Fail(error.message(), command);
+    return true;
+}
+
+bool RunCommand(const std::string& command)
+{
+    std::string text = command;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return true;
+    text.erase(0, first);
+    if (text[0] == '@')
+        text.erase(0, 1);
+    const std::vector<std::string> args = SplitArguments(text);
+    if (args.empty())
+        return true;
+    const std::string program = Upper(args[0]);
+    if (program == "TAR")
+        return RunTar(args, command);
+    if (program == "REG" && args.size() > 1 && Upper(args[1]) == "ADD")
+        return RunRegAdd(args, command);
+    if (program == "REG" && args.size() > 1 && Upper(args[1]) == "DELETE")
+        return RunRegDelete(args, command);
+    if (program == "RD")
+        return RunRd(args, command);
+    return Fail("refused command", command);
+}
+} // namespace
+
+std::vector<std::string> SplitArguments(const std::string& command)
+{
+    std::vector<std::string> args;
+    size_t i = 0;
+    while (true)
+    {
+        while (i < command.size() && IsBlank(command[i]))
+            ++i;
+        if (i == command.size())
+            return args;
+        std::string arg;
+        bool quoted = false;
+        while (i < command.size() && (quoted || !IsBlank(command[i])))
+        {
+            size_t backslashes = 0;
+            while (i < command.size() && command[i] == '\\')
+                ++backslashes, ++i;
+            if (i < command.size() && command[i] == '"')
+            {
+                arg.append(backslashes / 2, '\\');
+                if (backslashes % 2 == 1)
+                    arg += '"';
+                else
+                    quoted = !quoted;
+                ++i;
+            }
+            else
+            {
+                arg.append(backslashes, '\\');
+                if (i < command.size() && (quoted || !IsBlank(command[i])))
+                    arg += command[i++];
+            }
+        }
+        args.push_back(arg);
+    }
+}
+
+int RunBatchText(const std::string& text)
+{
+    bool allSucceeded = true;
+    size_t begin = 0;
+    while (begin <= text.size())
+    {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        for (const std::string& command : SplitCommands(line))
+            allSucceeded = RunCommand(command) && allSucceeded;
+        begin = end + 1;
+    }
+    return allSucceeded ? 0 : 1;
+}
+
+int RunBatchFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "batch: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, count);
+    std::fclose(file);
+    return RunBatchText(text);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <wx/app.h>
+
+class wxCmdLineParser;
+
+// The installer's application: reads the command line, makes sure it runs with administrator
+// rights (else starts an elevated copy of itself and ends), then shows the wizard or, with the
+// silent switch, installs without a window.
+class MyApp : public wxApp
+{
+public:
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+private:
+    bool m_silent = false;
+};

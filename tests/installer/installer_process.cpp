@@ -1,0 +1,162 @@
+#include "installer_process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+const uid_t kNobody = 65534;
+
+std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text = *entry;
+        if (overrides.count(text.substr(0, text.find('='))) == 0)
+            environment.push_back(text);
+    }
+    for (const auto& [name, value] : overrides)
+        environment.push_back(name + "=" + value);
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+} // namespace
+
+InstallerProcess::InstallerProcess(const InstallerLaunch& launch)
+{
+    std::vector<std::string> argvTexts = {launch.program};
+    argvTexts.insert(argvTexts.end(), launch.args.begin(), launch.args.end());
+    std::vector<std::string> envTexts = Environment(launch.environment);
+    std::vector<char*> argv = Pointers(argvTexts);
+    std::vector<char*> envp = Pointers(envTexts);
+    const bool dropRights = launch.asUnprivilegedUser && geteuid() == 0;
+
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr ? folder : "/tmp") + "/output-XXXXXX";
+    const int output = mkstemp(pattern.data());
+    if (output < 0)
+        return;
+    m_outputPath = pattern;
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        // Only calls that are safe between fork and exec.
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        if (dropRights)
+        {
+            if (fchown(output, kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+                setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(output);
+}
+
+InstallerProcess::~InstallerProcess()
+{
+    if (m_pid > 0)
+        Wait(0);
+    if (!m_outputPath.empty())
+        unlink(m_outputPath.c_str());
+}
+
+InstallerRun InstallerProcess::Wait(int timeoutMs)
+{
+    InstallerRun run;
+    if (m_pid <= 0)
+        return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    bool killed = false;
+    while (waitpid(m_pid, &status, WNOHANG) != m_pid)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            killed = true;
+            break;
+        }
+        usleep(20000);
+    }
+    m_pid = -1;
+    if (!killed)
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream file(m_outputPath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+InstallerRun RunInstaller(const InstallerLaunch& launch, int timeoutMs)
+{
+    InstallerProcess process(launch);
+    return process.Wait(timeoutMs);
+}
+
+bool HasVisibleWindow(int pid, const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    bool found = false;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (pidAtom != None &&
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            bool ours = false;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr && items == 1)
+                ours = static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data != nullptr)
+                XFree(data);
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (ours && XFetchName(display, children[i], &name) && name != nullptr)
+            {
+                found = title == name && XGetWindowAttributes(display, children[i], &attributes) &&
+                        attributes.map_state == IsViewable;
+                XFree(name);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}

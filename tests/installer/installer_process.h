@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The installer program run as a person would start it, with the fixture bundle as its archive.
+struct InstallerRun
+{
+    int exitStatus = -1; // -1 when it did not end by itself in time and was killed
+    std::string output;  // standard output and standard error
+};
+
+struct InstallerLaunch
+{
+    std::string program = INSTALLER_WITH_FIXTURE;
+    std::vector<std::string> args;
+    // Added to (or replacing) this process's environment.
+    std::map<std::string, std::string> environment;
+    bool asUnprivilegedUser = false; // as "nobody"; needs this process to run as root
+};
+
+class InstallerProcess
+{
+public:
+    explicit InstallerProcess(const InstallerLaunch& launch);
+    ~InstallerProcess(); // kills the process if it still runs
+
+    int Pid() const { return m_pid; }
+    // Waits until the process ends, killing it after the timeout.
+    InstallerRun Wait(int timeoutMs);
+
+private:
+    int m_pid = -1;
+    // A file, not a pipe: the detached batch processes inherit it and may write after the
+    // installer has ended.
+    std::string m_outputPath;
+};
+
+// Runs the installer to its end.
+InstallerRun RunInstaller(const InstallerLaunch& launch, int timeoutMs = 60000);
+
+// True when the process has a top-level window with this title mapped on the display.
+bool HasVisibleWindow(int pid, const std::string& title);
