@@ -146,4 +146,23 @@ TEST_P(NotElevatedStart, StartsOneElevatedCopyWithoutArgumentsAndEnds)
 INSTANTIATE_TEST_SUITE_P(Arguments, NotElevatedStart,
                          testing::Values(std::vector<std::string>{},
                                          std::vector<std::string>{"-s"}));
+
+#ifdef SHIPPED_INSTALLER
+// The shipped installer carries the plug-in bundle that the build made.
+TEST(ShippedInstaller, SilentInstallPutsTheBuiltBundleInPlace)
+{
+    SkipUnlessElevated();
+    ScratchInstallRoot root;
+    InstallerLaunch launch = LaunchInto(root, {"-s"});
+    launch.program = SHIPPED_INSTALLER;
+    // Without the test programs' leak-check settings the toolkit's caches would count as leaks;
+    // the same code is leak-checked through the installer with the fixture.
+    launch.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+
+    const InstallerRun run = RunInstaller(launch);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(WaitForInstallation(root, SHIPPED_BUNDLE)) << run.output;
+}
+#endif
 } // namespace

@@ -139,13 +139,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
-std::map<std::string, std::string> ExpectedInstalledTree(const std::string& uninstallScript)
-{
-    std::map<std::string, std::string> tree = Tree(FIXTURE_BUNDLE);
-    tree["uninstall.bat"] = uninstallScript;
-    return tree;
-}
-
 std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallRoot& root)
 {
     return {
@@ -157,10 +150,10 @@ std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallR
     };
 }
 
-bool WaitForInstallation(const ScratchInstallRoot& root)
+bool WaitForInstallation(const ScratchInstallRoot& root, const std::string& bundle)
 {
-    const std::string script = ReadFile(root.TargetFolder() + "/uninstall.bat");
-    const auto tree = ExpectedInstalledTree(script);
+    auto tree = Tree(bundle);
+    tree["uninstall.bat"] = ReadFile(root.TargetFolder() + "/uninstall.bat");
     const auto values = ExpectedUninstallValues(root);
     return WaitFor(
         [&]

@@ -97,12 +97,10 @@ std::map<std::string, std::string> RegistryValues(const std::string& keyFolder);
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-// Waits until the started batch files have unpacked the fixture bundle into the target folder
-// (next to uninstall.bat) and registered the five values of the uninstall entry.
-bool WaitForInstallation(const ScratchInstallRoot& root);
-
-// The fixture bundle's tree, as the installation must leave it, with the uninstall script.
-std::map<std::string, std::string> ExpectedInstalledTree(const std::string& uninstallScript);
+// Waits until the started batch files have unpacked the bundle into the target folder (next to
+// uninstall.bat) and registered the five values of the uninstall entry.
+bool WaitForInstallation(const ScratchInstallRoot& root,
+                         const std::string& bundle = FIXTURE_BUNDLE);
 
 // The values the registration batch file must store for an installation into the root.
 std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallRoot& root);
