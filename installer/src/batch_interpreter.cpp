@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -81,27 +82,21 @@ bool RunRegAdd(const std::vector<std::string>& args, const std::string& command)
 {
     if (args.size() < 3)
         return Fail("no key", command);
-    std::string type, name, data;
-    bool hasType = false, hasName = false, hasData = false, force = false;
+    // Each option once, in any order; /t, /v and /d take the argument after them.
+    std::map<std::string, std::string> options;
     for (size_t i = 3; i < args.size(); ++i)
     {
         const std::string option = Upper(args[i]);
-        const bool hasOperand = i + 1 < args.size();
-        if (option == "/F" && !force)
-            force = true;
-        else if (option == "/T" && hasOperand && !hasType)
-            hasType = true, type = args[++i];
-        else if (option == "/V" && hasOperand && !hasName)
-            hasName = true, name = args[++i];
-        else if (option == "/D" && hasOperand && !hasData)
-            hasData = true, data = args[++i];
-        else
+        const bool takesValue = option == "/T" || option == "/V" || option == "/D";
+        if ((!takesValue && option != "/F") || (takesValue && i + 1 == args.size()) ||
+            options.count(option) != 0)
             return Fail("unsupported REG ADD option \"" + args[i] + "\"", command);
+        options[option] = takesValue ? args[++i] : "";
     }
-    if (!hasType || Upper(type) != "REG_SZ" || !hasName || !hasData || !force)
+    if (options.size() != 4 || Upper(options["/T"]) != "REG_SZ")
         return Fail("REG ADD needs /t REG_SZ, /v, /d and /f", command);
     std::string error;
-    if (!SetRegistryString(RegistryFolder(), args[2], name, data, error))
+    if (!SetRegistryString(RegistryFolder(), args[2], options["/V"], options["/D"], error))
         return Fail(error, command);
     return true;
 }

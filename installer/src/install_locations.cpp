@@ -21,6 +21,13 @@ namespace
 const char kSeparator = '\\';
 #else
 const char kSeparator = '/';
+
+// Empty when unset, so the system's own folders are used.
+std::string TestRootFolder()
+{
+    const char* root = std::getenv("MORLUNE2_INSTALLER_TEST_ROOT");
+    return root != nullptr ? root : "";
+}
 #endif
 } // namespace
 
@@ -43,12 +50,6 @@ std::string InstallerTempFolder()
 }
 
 #else
-
-std::string TestRootFolder()
-{
-    const char* root = std::getenv("MORLUNE2_INSTALLER_TEST_ROOT");
-    return root != nullptr ? root : "";
-}
 
 std::string CommonVst3Folder()
 {

@@ -9,7 +9,9 @@ extern const char* const kPublisher;
 extern const char* const kArchiveFileName;
 
 // The system's common VST 3 folder: "C:\Program Files\Common Files\VST3" on Windows,
-// /usr/lib/vst3 elsewhere.
+// /usr/lib/vst3 elsewhere. Elsewhere than on Windows, tests put this folder and the registry
+// folder below another root folder, named by the environment variable
+// MORLUNE2_INSTALLER_TEST_ROOT.
 std::string CommonVst3Folder();
 
 // The bundle folder in the common VST 3 folder.
@@ -28,7 +30,4 @@ std::string InstallerTempFolder();
 // The folder of the file-based registry that stands in for the Windows registry.
 std::string RegistryFolder();
 
-// Tests install below another root folder: MORLUNE2_INSTALLER_TEST_ROOT names it. Empty when
-// unset, so the system's own folders are used.
-std::string TestRootFolder();
 #endif
