@@ -210,6 +210,11 @@ private:
     int32_t crossfadeCurveLength = 0;
     int32_t crossfadeSteps = 0; // steps taken by the running crossfade
     void mixRun(const float* row, const float* sum, float* output, int32_t numFrames) const;
+    // Writes the run into the lines, sums each output's taps with sumTaps(sum,
+    // row) and mixes it; outputs without an input channel stay silent.
+    template <typename SumTaps>
+    void renderTaps(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                    int32_t numFrames, SumTaps sumTaps);
 
     float runDry[kMaxRunFrames] = {};
     float runWet[kMaxRunFrames] = {};

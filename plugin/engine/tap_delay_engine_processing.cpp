@@ -261,10 +261,10 @@ void TapDelayEngine::mixRun(const float* row, const float* sum, float* output,
                     runOutputGain[i] * runFadeGain[i];
 }
 
-void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs,
-                                  int32_t firstFrame, int32_t numFrames)
+template <typename SumTaps>
+void TapDelayEngine::renderTaps(const float* const* inputs, float* const* outputs,
+                                int32_t firstFrame, int32_t numFrames, SumTaps sumTaps)
 {
-    const TapSet& playing = tapSets[playingIndex];
     writeRun(delayLines, inputChannels, inputs, firstFrame, numFrames, writeIndex, lineLength);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
@@ -277,13 +277,24 @@ void TapDelayEngine::renderSample(const float* const* inputs, float* const* outp
         }
         const float* row = delayLines[o < inputChannels ? o : o % inputChannels];
         float sum[kMaxRunFrames] = {};
-        for (int32_t k = 0; k < kNumTapPositions; ++k)
-            if (playing.active[k])
-                addTap(sum, row, readStart(playing, k, writeIndex, lineLength), lineLength,
-                       numFrames, playing.gain[k]);
+        sumTaps(sum, row);
         mixRun(row, sum, output, numFrames);
     }
     writeIndex = (writeIndex + numFrames) % lineLength;
+}
+
+void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs,
+                                  int32_t firstFrame, int32_t numFrames)
+{
+    const TapSet& playing = tapSets[playingIndex];
+    renderTaps(inputs, outputs, firstFrame, numFrames,
+               [&](float* sum, const float* row)
+               {
+                   for (int32_t k = 0; k < kNumTapPositions; ++k)
+                       if (playing.active[k])
+                           addTap(sum, row, readStart(playing, k, writeIndex, lineLength),
+                                  lineLength, numFrames, playing.gain[k]);
+               });
 }
 
 void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* outputs,
@@ -291,30 +302,19 @@ void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* o
 {
     const TapSet& playing = tapSets[playingIndex];
     const TapSet& next = tapSets[nextIndex];
-    writeRun(delayLines, inputChannels, inputs, firstFrame, numFrames, writeIndex, lineLength);
-    for (int32_t o = 0; o < outputChannels; ++o)
-    {
-        float* output = outputs[o] + firstFrame;
-        if (inputChannels == 0)
-        {
-            for (int32_t i = 0; i < numFrames; ++i)
-                output[i] = 0.0f;
-            continue;
-        }
-        const float* row = delayLines[o < inputChannels ? o : o % inputChannels];
-        float sum[kMaxRunFrames] = {};
-        for (int32_t k = 0; k < kNumTapPositions; ++k)
-        {
-            if (playing.active[k])
-                addWeightedTap(sum, row, readStart(playing, k, writeIndex, lineLength), lineLength,
-                               numFrames, playing.gain[k], runPlayingWeight);
-            if (next.active[k])
-                addWeightedTap(sum, row, readStart(next, k, writeIndex, lineLength), lineLength,
-                               numFrames, next.gain[k], runNextWeight);
-        }
-        mixRun(row, sum, output, numFrames);
-    }
-    writeIndex = (writeIndex + numFrames) % lineLength;
+    renderTaps(inputs, outputs, firstFrame, numFrames,
+               [&](float* sum, const float* row)
+               {
+                   for (int32_t k = 0; k < kNumTapPositions; ++k)
+                   {
+                       if (playing.active[k])
+                           addWeightedTap(sum, row, readStart(playing, k, writeIndex, lineLength),
+                                          lineLength, numFrames, playing.gain[k], runPlayingWeight);
+                       if (next.active[k])
+                           addWeightedTap(sum, row, readStart(next, k, writeIndex, lineLength),
+                                          lineLength, numFrames, next.gain[k], runNextWeight);
+                   }
+               });
 }
 
 // The write position holds still: only its sample is written, again and
