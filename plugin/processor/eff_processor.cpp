@@ -7,8 +7,8 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <new>
 
 namespace Steinberg
@@ -54,9 +54,9 @@ bool holdsPress(IParamValueQueue& queue)
 // The microseconds within the current millisecond of the UTC clock, 0-999.
 float rearrangeSeed()
 {
-    std::timespec now{};
-    std::timespec_get(&now, TIME_UTC);
-    return static_cast<float>((now.tv_nsec / 1000) % 1000);
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<float>(
+        std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() % 1000);
 }
 
 int32 speakerCount(const SpeakerArrangement* arrangements, int32 count, int32 index)
