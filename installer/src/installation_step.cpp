@@ -85,21 +85,21 @@ void RunElevated(const std::string& command)
     ++g_batchFileCounter;
 }
 
-void MyFrame::Install()
+bool MyFrame::Install()
 {
     const std::string targetFolder = TargetFolder();
     const std::string tempFolder = InstallerTempFolder();
     if (tempFolder.empty())
     {
         wxLogError("Could not find the temporary folder; nothing was installed.");
-        return;
+        return false;
     }
     if (!FitsInBatchText(targetFolder) || !FitsInBatchText(tempFolder))
     {
         wxLogError("Could not install into \"%s\" from \"%s\": the paths hold characters that "
-                   "the installation commands cannot carry.",
+                   "the installation commands cannot carry; nothing was installed.",
                    targetFolder, tempFolder);
-        return;
+        return false;
     }
     std::error_code error;
     std::filesystem::remove_all(targetFolder, error);
@@ -109,7 +109,7 @@ void MyFrame::Install()
     {
         wxLogError("Could not prepare the folder \"%s\" (%s); nothing was installed.", targetFolder,
                    error.message());
-        return;
+        return false;
     }
 
     const std::string archivePath = tempFolder + "/" + kArchiveFileName;
@@ -121,4 +121,5 @@ void MyFrame::Install()
     WriteBufferToFile(scriptPath, script.data(), static_cast<int32_t>(script.size()));
 
     RunElevated(RegistrationCommand(targetFolder, scriptPath));
+    return true;
 }

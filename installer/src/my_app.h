@@ -6,7 +6,8 @@ class wxCmdLineParser;
 
 // The installer's application: reads the command line, makes sure it runs with administrator
 // rights (else starts an elevated copy of itself and ends), then shows the wizard or, with the
-// silent switch, installs without a window.
+// silent switch, installs without building any window and ends with the outcome as its exit
+// status: 0 when installed, 1 when not.
 class MyApp : public wxApp
 {
 public:
@@ -18,4 +19,5 @@ public:
 
 private:
     bool m_silent = false;
+    int m_silentExitStatus = 0;
 };

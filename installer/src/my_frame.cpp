@@ -38,13 +38,6 @@ MyFrame::~MyFrame()
     delete m_panel;
 }
 
-void MyFrame::SilentInstall()
-{
-    ClearPage();
-    Install();
-    Close();
-}
-
 void MyFrame::ShowPage()
 {
     ClearPage();

@@ -32,11 +32,9 @@ public:
     MyFrame();
     ~MyFrame() override;
 
-    // The silent mode: no page, the installation step, then the frame closes.
-    void SilentInstall();
-
-    // Unpacks the bundle into the common VST 3 folder and registers its uninstall entry.
-    static void Install();
+    // Unpacks the bundle into the common VST 3 folder and registers its uninstall entry; false,
+    // with an error logged, when that failed.
+    static bool Install();
 
 private:
     void ShowPage();

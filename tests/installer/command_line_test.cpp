@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -63,6 +64,63 @@ TEST_P(SilentSwitch, InstallsWithoutAWindowAndEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, SilentSwitch, testing::Values("-s", "--silent"));
+
+// A silent install that cannot be done ends by itself without showing anything: its reason on the
+// standard error stream, a non-zero exit status, nothing installed.
+struct SilentFailure
+{
+    const char* name;
+    std::function<void(const ScratchInstallRoot&, InstallerLaunch&)> arrange;
+    const char* reason;
+};
+
+void PrintTo(const SilentFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class SilentFailureTest : public testing::TestWithParam<SilentFailure>
+{
+};
+
+TEST_P(SilentFailureTest, EndsWithoutAWindowReportsTheReasonAndInstallsNothing)
+{
+    SkipUnlessElevated();
+    ScratchInstallRoot root;
+    InstallerLaunch launch = LaunchInto(root, {"-s"});
+    GetParam().arrange(root, launch);
+
+    const InstallerRun run = RunInstaller(launch, 20000);
+
+    EXPECT_NE(run.exitStatus, -1) << "did not end by itself";
+    EXPECT_NE(run.exitStatus, 0) << run.output;
+    EXPECT_FALSE(run.showedWindow);
+    EXPECT_NE(run.output.find(GetParam().reason), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing was installed"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(root.TargetFolder()));
+    EXPECT_FALSE(fs::exists(root.Path() + "/var"));
+}
+
+const SilentFailure kSilentFailures[] = {
+    {"TargetBlockedByAFile",
+     [](const ScratchInstallRoot& root, InstallerLaunch&)
+     { WriteFile(root.Path() + "/usr/lib", "a file where the folder would be"); },
+     "Could not prepare the folder"},
+    {"PathTheCommandsCannotCarry",
+     [](const ScratchInstallRoot& root, InstallerLaunch& launch)
+     {
+         launch.environment["TMPDIR"] = root.Path() + "/tmp&more";
+         fs::create_directories(launch.environment["TMPDIR"]);
+     },
+     "cannot carry"},
+    {"NoTemporaryFolder",
+     [](const ScratchInstallRoot& root, InstallerLaunch& launch)
+     { launch.environment["TMPDIR"] = root.Path() + "/missing"; },
+     "Could not find the temporary folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentFailureTest, testing::ValuesIn(kSilentFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RefusedCommandLine : public testing::TestWithParam<std::vector<std::string>>
 {

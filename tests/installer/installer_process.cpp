@@ -94,6 +94,7 @@ InstallerRun InstallerProcess::Wait(int timeoutMs)
     bool killed = false;
     while (waitpid(m_pid, &status, WNOHANG) != m_pid)
     {
+        run.showedWindow = run.showedWindow || HasVisibleWindow(m_pid);
         if (std::chrono::steady_clock::now() > deadline)
         {
             kill(m_pid, SIGKILL);
@@ -145,13 +146,15 @@ bool HasVisibleWindow(int pid, const std::string& title)
                 ours = static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data != nullptr)
                 XFree(data);
-            char* name = nullptr;
             XWindowAttributes attributes;
-            if (ours && XFetchName(display, children[i], &name) && name != nullptr)
+            if (ours && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
             {
-                found = title == name && XGetWindowAttributes(display, children[i], &attributes) &&
-                        attributes.map_state == IsViewable;
-                XFree(name);
+                char* name = nullptr;
+                found = title.empty() || (XFetchName(display, children[i], &name) &&
+                                          name != nullptr && title == name);
+                if (name != nullptr)
+                    XFree(name);
             }
         }
         if (children != nullptr)

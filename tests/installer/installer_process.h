@@ -7,8 +7,9 @@
 // The installer program run as a person would start it, with the fixture bundle as its archive.
 struct InstallerRun
 {
-    int exitStatus = -1; // -1 when it did not end by itself in time and was killed
-    std::string output;  // standard output and standard error
+    int exitStatus = -1;       // -1 when it did not end by itself in time and was killed
+    std::string output;        // standard output and standard error
+    bool showedWindow = false; // a window of the process was on the display while it ran
 };
 
 struct InstallerLaunch
@@ -40,5 +41,6 @@ private:
 // Runs the installer to its end.
 InstallerRun RunInstaller(const InstallerLaunch& launch, int timeoutMs = 60000);
 
-// True when the process has a top-level window with this title mapped on the display.
-bool HasVisibleWindow(int pid, const std::string& title);
+// True when the process has a top-level window with this title (any title when empty) mapped on
+// the display.
+bool HasVisibleWindow(int pid, const std::string& title = {});
