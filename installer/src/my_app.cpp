@@ -32,7 +32,12 @@ bool MyApp::OnInit()
     {
         // The copy starts without arguments: after the prompt it shows the wizard.
         const std::string program(wxStandardPaths::Get().GetExecutablePath().mb_str());
-        RelaunchElevated(program);
+        std::string problem;
+        if (!RelaunchElevated(program, problem))
+        {
+            wxLogError("%s.", problem);
+            wxLog::FlushActive();
+        }
         return false;
     }
 

@@ -91,8 +91,9 @@ void MyFrame::OnNext(wxCommandEvent&)
             ++m_page;
         break;
     case 2:
-        Install();
-        m_page = 3;
+        // A failed installation keeps the notice page; its message says what went wrong.
+        if (Install())
+            m_page = 3;
         break;
     case 3:
         m_page = 4;

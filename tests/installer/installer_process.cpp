@@ -7,13 +7,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -31,6 +36,36 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& o
     for (const auto& [name, value] : overrides)
         environment.push_back(name + "=" + value);
     return environment;
+}
+
+const char* const kSandboxedFolders[] = {"/usr/lib", "/var/lib"};
+
+// The overlay options for each sandboxed folder, its upper and work folders made.
+std::vector<std::string> PrepareSandbox(const std::string& sandbox)
+{
+    std::vector<std::string> options;
+    for (const std::string folder : kSandboxedFolders)
+    {
+        const std::string upper = sandbox + folder;
+        const std::string work = sandbox + "/.overlay-work" + folder;
+        fs::create_directories(upper);
+        fs::create_directories(work);
+        options.push_back("lowerdir=" + folder + ",upperdir=" + upper + ",workdir=" + work);
+    }
+    return options;
+}
+
+bool EnterSandbox(const std::vector<std::string>& options)
+{
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (size_t i = 0; i < options.size(); ++i)
+    {
+        if (mount("overlay", kSandboxedFolders[i], "overlay", 0, options[i].c_str()) != 0)
+            return false;
+    }
+    return true;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts)
@@ -51,6 +86,8 @@ InstallerProcess::InstallerProcess(const InstallerLaunch& launch)
     std::vector<char*> argv = Pointers(argvTexts);
     std::vector<char*> envp = Pointers(envTexts);
     const bool dropRights = launch.asUnprivilegedUser && geteuid() == 0;
+    const std::vector<std::string> sandbox =
+        launch.sandbox.empty() ? std::vector<std::string>{} : PrepareSandbox(launch.sandbox);
 
     const char* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder != nullptr ? folder : "/tmp") + "/output-XXXXXX";
@@ -64,6 +101,8 @@ InstallerProcess::InstallerProcess(const InstallerLaunch& launch)
         // Only calls that are safe between fork and exec.
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
+        if (!launch.sandbox.empty() && !EnterSandbox(sandbox))
+            _exit(125);
         if (dropRights)
         {
             if (fchown(output, kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||

@@ -19,6 +19,11 @@ struct InstallerLaunch
     // Added to (or replacing) this process's environment.
     std::map<std::string, std::string> environment;
     bool asUnprivilegedUser = false; // as "nobody"; needs this process to run as root
+    // When set, a scratch folder: the program runs in a mount namespace of its own where /usr/lib
+    // and /var/lib are overlays whose changes land in <sandbox>/usr/lib and <sandbox>/var/lib,
+    // so that an installer that knows only the system's folders installs there. The program is
+    // not started (exit status 125) when the sandbox cannot be made.
+    std::string sandbox;
 };
 
 class InstallerProcess
