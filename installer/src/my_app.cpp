@@ -45,10 +45,16 @@ bool MyApp::OnInit()
     {
         // No frame at all: its first page holds a rich text control, and a hidden frame holding
         // one is not always destroyed once closed, so the program would not end.
-        m_silentExitStatus = MyFrame::Install() ? 0 : 1;
+        m_exitStatus = MyFrame::Install() ? 0 : 1;
         return true;
     }
     MyFrame* frame = new MyFrame();
+    frame->Bind(wxEVT_CLOSE_WINDOW,
+                [this, frame](wxCloseEvent& event)
+                {
+                    m_exitStatus = frame->LastInstallFailed() ? 1 : 0;
+                    event.Skip();
+                });
     frame->Show();
     return true;
 }
@@ -57,8 +63,9 @@ int MyApp::OnRun()
 {
     // The silent install has run in OnInit; there is no window to wait for.
     if (m_silent)
-        return m_silentExitStatus;
-    return wxApp::OnRun();
+        return m_exitStatus;
+    const int status = wxApp::OnRun();
+    return status != 0 ? status : m_exitStatus;
 }
 
 int MyApp::OnExit()

@@ -6,8 +6,8 @@ class wxCmdLineParser;
 
 // The installer's application: reads the command line, makes sure it runs with administrator
 // rights (else starts an elevated copy of itself and ends), then shows the wizard or, with the
-// silent switch, installs without building any window and ends with the outcome as its exit
-// status: 0 when installed, 1 when not.
+// silent switch, installs without building any window. The exit status tells the outcome: 1 when
+// the silent install, or the wizard's last installation, failed, else 0.
 class MyApp : public wxApp
 {
 public:
@@ -19,5 +19,6 @@ public:
 
 private:
     bool m_silent = false;
-    int m_silentExitStatus = 0;
+    // 1 when the silent install, or the wizard's last installation, failed.
+    int m_exitStatus = 0;
 };

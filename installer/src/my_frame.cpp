@@ -92,7 +92,8 @@ void MyFrame::OnNext(wxCommandEvent&)
         break;
     case 2:
         // A failed installation keeps the notice page; its message says what went wrong.
-        if (Install())
+        m_lastInstallFailed = !Install();
+        if (!m_lastInstallFailed)
             m_page = 3;
         break;
     case 3:

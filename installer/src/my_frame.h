@@ -36,6 +36,9 @@ public:
     // with an error logged, when that failed.
     static bool Install();
 
+    // True when the last press of "Install" ended in a failure.
+    bool LastInstallFailed() const { return m_lastInstallFailed; }
+
 private:
     void ShowPage();
     // Hides the page's controls and hands them to deferred deletion: a page move runs inside
@@ -55,6 +58,7 @@ private:
     int32_t m_buttonRowY = 390;
     bool m_agreed = false;
     bool m_showAgreeWarning = false;
+    bool m_lastInstallFailed = false;
     wxCheckBox* m_agreeBox = nullptr;
     wxButton* m_backButton = nullptr;
     wxButton* m_nextButton = nullptr;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -63,7 +65,7 @@ TEST_P(SilentSwitch, InstallsWithoutAWindowAndEnds)
         GTEST_SKIP() << "needs administrator rights";
     ScratchInstallRoot root;
 
-    const InstallerRun run = RunInstaller(LaunchInto(root, {GetParam()}), 20000);
+    const InstallerRun run = RunInstaller(LaunchInto(root, {GetParam()}));
 
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_FALSE(run.showedWindow);
@@ -81,7 +83,7 @@ TEST(SilentInstall, UsesASharedStickyTemporaryFolder)
     InstallerLaunch launch = LaunchInto(root, {"-s"});
     fs::permissions(root.Path() + "/tmp", fs::perms::all | fs::perms::sticky_bit);
 
-    const InstallerRun run = RunInstaller(launch, 20000);
+    const InstallerRun run = RunInstaller(launch);
 
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(IsInstalled(root)) << run.output;
@@ -118,7 +120,7 @@ TEST_P(SilentFailureTest, EndsWithoutAWindowReportsTheReasonAndInstallsNothing)
     if (!GetParam().arrange(root, launch, mounts))
         GTEST_SKIP() << "cannot mount a small file system here";
 
-    const InstallerRun run = RunInstaller(launch, 20000);
+    const InstallerRun run = RunInstaller(launch);
 
     EXPECT_NE(run.exitStatus, -1) << "did not end by itself";
     EXPECT_NE(run.exitStatus, 0) << run.output;
@@ -223,7 +225,7 @@ TEST(SilentInstall, WritesNothingIntoARefusedTemporaryFolder)
     const std::string folder =
         TemporaryFolder(launch, root.Path() + "/users-tmp", kNobody, fs::perms::all);
 
-    const InstallerRun run = RunInstaller(launch, 20000);
+    const InstallerRun run = RunInstaller(launch);
 
     EXPECT_NE(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(fs::is_empty(folder));
@@ -264,6 +266,80 @@ TEST(InstallerStart, ElevatedWithoutArgumentsShowsTheWizard)
     EXPECT_EQ(process.Wait(0).exitStatus, -1) << "still running with its window";
     EXPECT_TRUE(NothingInstalled(root));
 }
+
+// The wizard's exit status tells how its last installation went: 1 when it failed. Clicked
+// through as a person would; a failure's message is closed before the wizard is.
+struct WizardRun
+{
+    const char* name;
+    bool targetBlocked;
+    int exitStatus;
+};
+
+void PrintTo(const WizardRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
+class WizardExitStatus : public testing::TestWithParam<WizardRun>
+{
+};
+
+TEST_P(WizardExitStatus, TellsHowTheLastInstallationWent)
+{
+    if (!Elevated())
+        GTEST_SKIP() << "needs administrator rights";
+    ScratchInstallRoot root;
+    if (GetParam().targetBlocked)
+        WriteFile(root.Path() + "/usr/lib", "a file where the folder would be");
+    InstallerProcess process(LaunchInto(root, {}));
+    const int pid = process.Pid();
+    ASSERT_TRUE(WaitFor([&] { return HasVisibleWindow(pid, kTitle); }));
+
+    // Each click is made once the window shows what it is for: page 1 drawn (the licence box
+    // white), the box ticked (its pixels changed), page 2 drawn (no licence box).
+    const auto licenceBoxWhite = [&]
+    {
+        const std::vector<unsigned long> pixels = WindowPixels(pid, kTitle, 20, 90, 504, 250);
+        return !pixels.empty() && std::count(pixels.begin(), pixels.end(), 0xFFFFFFul) * 2 >
+                                      static_cast<long>(pixels.size());
+    };
+    const auto agreeBox = [&] { return WindowPixels(pid, kTitle, 390, 355, 20, 20); };
+    ASSERT_TRUE(WaitFor(licenceBoxWhite)) << "page 1 not drawn";
+    const std::vector<unsigned long> boxClear = agreeBox();
+    ASSERT_TRUE(ClickInWindow(pid, kTitle, 398, 365)); // "I agree."
+    ASSERT_TRUE(WaitFor([&] { return agreeBox() != boxClear; })) << "box not ticked";
+    ASSERT_TRUE(ClickInWindow(pid, kTitle, 410, 405)); // "Next"
+    ASSERT_TRUE(WaitFor([&] { return !licenceBoxWhite(); })) << "page 2 not drawn";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(ClickInWindow(pid, kTitle, 410, 405)); // "Install"
+    if (GetParam().targetBlocked)
+    {
+        ASSERT_TRUE(WaitFor([&] { return VisibleWindowTitles(pid).size() == 2; }))
+            << "no message of the failure";
+        for (const std::string& title : VisibleWindowTitles(pid))
+        {
+            if (title != kTitle)
+                CloseWindow(pid, title);
+        }
+        ASSERT_TRUE(WaitFor([&] { return VisibleWindowTitles(pid).size() == 1; }));
+    }
+    else
+    {
+        ASSERT_TRUE(WaitFor([&] { return IsInstalled(root); }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(CloseWindow(pid, kTitle));
+
+    const InstallerRun run = process.Wait(60000);
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.output;
+    EXPECT_EQ(IsInstalled(root), !GetParam().targetBlocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WizardExitStatus,
+                         testing::Values(WizardRun{"Installed", false, 0},
+                                         WizardRun{"Failed", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A copy of the installer that "nobody" may run, in a folder of its own whose bin folder is all
 // of PATH.
@@ -326,7 +402,7 @@ TEST(NotElevatedStartWithoutPkexecOrSudo, SilentSaysWhatIsMissingAndEnds)
 {
     ScratchFolder folder;
 
-    const InstallerRun run = RunInstaller(UnprivilegedLaunch(folder, {"-s"}), 20000);
+    const InstallerRun run = RunInstaller(UnprivilegedLaunch(folder, {"-s"}));
 
     EXPECT_NE(run.exitStatus, -1) << "did not end by itself";
     EXPECT_NE(run.exitStatus, 0);
@@ -341,7 +417,7 @@ TEST(NotElevatedStartWithoutPkexecOrSudo, ShowsWhatIsMissing)
     ScratchFolder folder;
     InstallerProcess process(UnprivilegedLaunch(folder, {}));
 
-    EXPECT_TRUE(WaitFor([&] { return HasVisibleWindow(process.Pid()); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitFor([&] { return HasVisibleWindow(process.Pid()); }));
     EXPECT_EQ(process.Wait(0).exitStatus, -1) << "still showing the message";
     EXPECT_FALSE(fs::exists(folder.Path() + "/root"));
 }

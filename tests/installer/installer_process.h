@@ -46,6 +46,22 @@ private:
 // Runs the installer to its end.
 InstallerRun RunInstaller(const InstallerLaunch& launch, int timeoutMs = 60000);
 
+// The titles of the process's top-level windows mapped on the display.
+std::vector<std::string> VisibleWindowTitles(int pid);
+
 // True when the process has a top-level window with this title (any title when empty) mapped on
 // the display.
 bool HasVisibleWindow(int pid, const std::string& title = {});
+
+// Clicks the first mouse button at (x, y) in the process's window with this title, as a person
+// would; false when there is no such window.
+bool ClickInWindow(int pid, const std::string& title, int x, int y);
+
+// The colours (0xRRGGBB) of the pixels of a rectangle of the process's window with this title,
+// row by row; empty when there is no such window.
+std::vector<unsigned long> WindowPixels(int pid, const std::string& title, int x, int y, int width,
+                                        int height);
+
+// Asks the process's window with this title to close, as its title bar's close box does; false
+// when there is no such window.
+bool CloseWindow(int pid, const std::string& title);
