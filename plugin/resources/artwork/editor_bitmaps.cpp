@@ -97,10 +97,12 @@ void drawBackground(cairo_t* cr)
     // Tap editing area; the tap views draw their own background inside.
     drawPanel(cr, 26, 120, 628, 200);
 
-    // Read-outs of the longest delay.
+    // Read-outs of the longest delay. Their texts fill their fields, so the
+    // backdrop makes the room: its divider and right edge stand 6 px clear of
+    // each field's end, as the centred fields' texts stand from their edges.
     text(cr, "MAX DELAY", 121, 335.5, 8, true, kLabel, Align::kRight, 1.2);
-    inset(cr, 127, 324, 132, 22, 3);
-    cairo_rectangle(cr, 190.5, 328, 1, 14);
+    inset(cr, 127, 324, 135, 22, 3);
+    cairo_rectangle(cr, 191, 328, 1, 14);
     setColour(cr, kPanelEdge);
     cairo_fill(cr);
 }
@@ -750,14 +752,7 @@ bool render(const Image& image, int scale, const std::string& folder)
 {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
-    cairo_t* cr = cairo_create(surface);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_scale(cr, scale, scale);
+    cairo_t* cr = createContext(surface, scale);
     image.draw(cr);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
