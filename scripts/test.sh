@@ -44,7 +44,7 @@ configure_and_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMORLUNE_BENCHM
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 
-step "processor state calls against its audio thread under ThreadSanitizer"
+step "processor state calls against its audio thread and other host threads under ThreadSanitizer"
 # Only the processor's tests are built, and only the thread test runs.
 # Address-space randomisation is turned off where allowed: some kernels
 # randomise more than ThreadSanitizer's memory layout accepts.

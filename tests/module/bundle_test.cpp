@@ -110,6 +110,7 @@ protected:
 
 TEST_F(ModuleInfoTest, ClassIdsAreTheFactorysAndNameTheSnapshots)
 {
+    EXPECT_EQ(info.name, "");
     EXPECT_EQ(info.version, "2.0");
     ASSERT_EQ(info.classes.size(), 2u);
     const ModuleInfo::ClassInfo& processor = info.classes[0];
