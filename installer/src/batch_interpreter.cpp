@@ -73,7 +73,9 @@ bool RunTar(const std::vector<std::string>& args, const std::string& command)
     }
     if (tar.empty())
         return Fail("no tar program", command);
-    if (!RunProgram({tar, "-xf", args[2], "-C", args[4]}))
+    // GNU tar would decode escapes such as \057 in the folder's name: the paths are taken as
+    // they are written.
+    if (!RunProgram({tar, "--no-unquote", "-xf", args[2], "-C", args[4]}))
         return Fail("tar failed", command);
     return true;
 }

@@ -6,7 +6,7 @@
 // Runs the installer's batch files and its uninstall script where there is no Windows command
 // processor. It knows exactly the command forms the installer writes, each line a list of
 // commands joined by " & " as the command processor reads them (a leading "@" is allowed):
-//   tar -xf "ARCHIVE" -C "FOLDER"                  the system's tar program
+//   tar -xf "ARCHIVE" -C "FOLDER"                  the system's tar program, paths taken literally
 //   REG ADD "KEY" /t REG_SZ /v NAME /d "DATA" /f   a string value, in the file-based registry
 //   REG DELETE "KEY" /f                            a key with everything below it
 //   RD /S /Q "FOLDER"                              a folder with everything in it

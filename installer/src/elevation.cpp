@@ -22,14 +22,28 @@ bool IsProcessElevated()
     return elevated;
 }
 
-void RelaunchElevated(const std::string& programPath)
+bool RelaunchElevated(const std::string& programPath, std::string&)
 {
     ShellExecuteA(nullptr, "runas", programPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return true;
 }
 
-void StartBatchFileElevated(const std::string& batchPath)
+bool RunBatchFileElevated(const std::string& batchPath)
 {
-    ShellExecuteA(nullptr, "runas", batchPath.c_str(), nullptr, nullptr, SW_HIDE);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    // A handle to wait on; no message box of the shell's own when the file cannot be run.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = "runas";
+    info.lpFile = batchPath.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExA(&info) || info.hProcess == nullptr)
+        return false;
+    DWORD status = 1;
+    const bool ended = WaitForSingleObject(info.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hProcess);
+    return ended && status == 0;
 }
 
 #else
@@ -46,7 +60,7 @@ bool IsProcessElevated()
     return geteuid() == 0;
 }
 
-void RelaunchElevated(const std::string& programPath)
+bool RelaunchElevated(const std::string& programPath, std::string& problem)
 {
     std::vector<std::string> command;
     if (std::string pkexec = FindProgram("pkexec"); !pkexec.empty())
@@ -54,7 +68,11 @@ void RelaunchElevated(const std::string& programPath)
     else if (std::string sudo = FindProgram("sudo"); !sudo.empty())
         command = {sudo, "-n"};
     else
-        return;
+    {
+        problem = "Could not ask for root rights: neither pkexec nor sudo was found; start the "
+                  "installer as root";
+        return false;
+    }
     // Both clear the environment; the window needs the display back.
     command.push_back("/usr/bin/env");
     for (const char* name : {"DISPLAY", "XAUTHORITY"})
@@ -63,12 +81,17 @@ void RelaunchElevated(const std::string& programPath)
             command.push_back(std::string(name) + "=" + value);
     }
     command.push_back(programPath);
-    StartProgram(command);
+    if (!StartProgram(command))
+    {
+        problem = "Could not ask for root rights: " + command[0] + " could not be started";
+        return false;
+    }
+    return true;
 }
 
-void StartBatchFileElevated(const std::string& batchPath)
+bool RunBatchFileElevated(const std::string& batchPath)
 {
-    RunDetached([&batchPath] { return RunBatchFile(batchPath); });
+    return RunBatchFile(batchPath) == 0;
 }
 
 #endif

@@ -7,11 +7,13 @@
 bool IsProcessElevated();
 
 // Starts the program once more with administrator rights and without arguments ("runas"); does
-// not wait and does not learn whether it started. Elsewhere than on Windows the program runs
-// through pkexec or, without it, "sudo -n"; with neither nothing is started.
-void RelaunchElevated(const std::string& programPath);
+// not wait. On Windows it does not learn whether the copy started and returns true. Elsewhere
+// the program runs through pkexec or, without it, "sudo -n"; false, with the reason in problem,
+// when there is neither or it cannot be started.
+bool RelaunchElevated(const std::string& programPath, std::string& problem);
 
-// Starts a batch file with administrator rights and hidden ("runas", SW_HIDE); does not wait.
-// Elsewhere than on Windows a detached process runs it through the installer's own batch
-// interpreter, with the rights of this process, which MyApp elevates before it installs.
-void StartBatchFileElevated(const std::string& batchPath);
+// Runs a batch file with administrator rights and hidden ("runas", SW_HIDE) and waits for it to
+// end; true when it could be started and ended with status 0. Elsewhere than on Windows the
+// installer's own batch interpreter runs it in this process, which MyApp elevates before it
+// installs.
+bool RunBatchFileElevated(const std::string& batchPath);

@@ -1,5 +1,7 @@
 #include "file_registry.h"
 
+#include "folder_creation.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -54,8 +56,7 @@ bool SetRegistryString(const std::string& registryFolder, const std::string& key
         return false;
     }
     std::error_code fsError;
-    fs::create_directories(folder, fsError);
-    if (fsError)
+    if (!CreateFolders(folder.string(), fsError))
     {
         error = "cannot create key \"" + key + "\": " + fsError.message();
         return false;
@@ -74,6 +75,43 @@ bool SetRegistryString(const std::string& registryFolder, const std::string& key
         error = "cannot write value \"" + valueName + "\" of key \"" + key + "\"";
         return false;
     }
+    return true;
+}
+
+bool GetRegistryString(const std::string& registryFolder, const std::string& key,
+                       const std::string& valueName, std::string& data, std::string& error)
+{
+    fs::path folder;
+    if (!KeyFolder(registryFolder, key, folder, error))
+        return false;
+    if (!IsPlainName(valueName))
+    {
+        error = "invalid value name \"" + valueName + "\"";
+        return false;
+    }
+    std::error_code fsError;
+    const fs::path valueFile = folder / valueName;
+    std::FILE* file = fs::is_regular_file(fs::symlink_status(valueFile, fsError))
+                          ? std::fopen(valueFile.c_str(), "rb")
+                          : nullptr;
+    if (file == nullptr)
+    {
+        error = "no value \"" + valueName + "\" of key \"" + key + "\"";
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, count);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!read)
+    {
+        error = "cannot read value \"" + valueName + "\" of key \"" + key + "\"";
+        return false;
+    }
+    data = text;
     return true;
 }
 

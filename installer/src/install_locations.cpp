@@ -1,12 +1,18 @@
 #include "install_locations.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #ifndef _WIN32
+#include "install_root.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace fs = std::filesystem;
 
 const char* const kUninstallKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
@@ -22,11 +28,24 @@ const char kSeparator = '\\';
 #else
 const char kSeparator = '/';
 
-// Empty when unset, so the system's own folders are used.
-std::string TestRootFolder()
+// True when no one but root and this process's user can change the folder or any folder above
+// it: each is a real folder owned by one of them that no one else may write to, unless it is
+// sticky (as /tmp is), where others cannot move or remove what they do not own.
+bool OnlyTrustedUsersCanChange(const fs::path& folder)
 {
-    const char* root = std::getenv("MORLUNE2_INSTALLER_TEST_ROOT");
-    return root != nullptr ? root : "";
+    fs::path path;
+    for (const fs::path& part : folder)
+    {
+        path /= part;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        if (info.st_uid != 0 && info.st_uid != geteuid())
+            return false;
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+            return false;
+    }
+    return true;
 }
 #endif
 } // namespace
@@ -38,14 +57,18 @@ std::string CommonVst3Folder()
     return "C:\\Program Files\\Common Files\\VST3";
 }
 
-std::string InstallerTempFolder()
+const TempFolder& InstallerTempFolder()
 {
-    std::error_code error;
-    std::string folder = std::filesystem::temp_directory_path(error).string();
-    if (error)
-        return {};
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
+    static const TempFolder folder = []
+    {
+        std::error_code error;
+        std::string path = fs::temp_directory_path(error).string();
+        if (error)
+            return TempFolder{{}, "Could not find the temporary folder"};
+        while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+            path.pop_back();
+        return TempFolder{path, {}};
+    }();
     return folder;
 }
 
@@ -53,26 +76,32 @@ std::string InstallerTempFolder()
 
 std::string CommonVst3Folder()
 {
-    return TestRootFolder() + "/usr/lib/vst3";
+    return InstallRoot() + "/usr/lib/vst3";
 }
 
 std::string RegistryFolder()
 {
-    return TestRootFolder() + "/var/lib/morlune2-installer/registry";
+    return InstallRoot() + "/var/lib/morlune2-installer/registry";
 }
 
-std::string InstallerTempFolder()
+const TempFolder& InstallerTempFolder()
 {
-    static const std::string folder = []() -> std::string
+    static const TempFolder folder = []
     {
         std::error_code error;
-        const std::filesystem::path system = std::filesystem::temp_directory_path(error);
+        const fs::path system = fs::canonical(fs::temp_directory_path(error), error);
         if (error)
-            return {};
+            return TempFolder{{}, "Could not find the temporary folder"};
+        if (!OnlyTrustedUsersCanChange(system))
+            return TempFolder{{},
+                              "Could not use the temporary folder \"" + system.string() +
+                                  "\": other users can change it or a folder above it"};
         std::string pattern = (system / "morlune2-installer-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
-            return {};
-        return pattern;
+            return TempFolder{{},
+                              "Could not make a folder in the temporary folder \"" +
+                                  system.string() + "\" (" + std::strerror(errno) + ")"};
+        return TempFolder{pattern, {}};
     }();
     return folder;
 }

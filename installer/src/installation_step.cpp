@@ -1,15 +1,19 @@
 #include "installation_step.h"
 
+#include "archive_contents.h"
 #include "archive_image.h"
 #include "elevation.h"
+#include "folder_creation.h"
 #include "install_locations.h"
 #include "my_frame.h"
+#include "system_registry.h"
 
 #include <wx/log.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 int32_t g_batchFileCounter = 0;
 
@@ -37,88 +41,156 @@ std::string UninstallScript(const std::string& targetFolder)
     return "REG DELETE " + Quoted(kUninstallKey) + " /f\n@RD /S /Q " + Quoted(targetFolder);
 }
 
-std::string RegistrationCommand(const std::string& targetFolder, const std::string& scriptPath)
+// The values of the uninstall entry as the registry holds them.
+struct UninstallValue
 {
-    // The gap before each value name: one blank before the first, two before the others.
-    const struct
-    {
-        const char* gapAndName;
-        std::string data;
-    } values[] = {
-        {" DisplayName", kDisplayName},
-        {"  InstallLocation", targetFolder},
-        {"  UninstallString", "\\\"" + scriptPath + "\\\""},
-        {"  Publisher", kPublisher},
-        {"  DisplayVersion", ""},
+    const char* gap; // before the name in the REG ADD command
+    const char* name;
+    std::string data;
+};
+
+std::vector<UninstallValue> UninstallValues(const std::string& targetFolder,
+                                            const std::string& scriptPath)
+{
+    // One blank before the first name, two before the others.
+    return {
+        {" ", "DisplayName", kDisplayName},
+        {"  ", "InstallLocation", targetFolder},
+        {"  ", "UninstallString", Quoted(scriptPath)},
+        {"  ", "Publisher", kPublisher},
+        {"  ", "DisplayVersion", ""},
     };
+}
+
+// Inside the double quotes after /d, a double quote of the data is written with a backslash.
+std::string AsWrittenAfterD(const std::string& data)
+{
+    std::string written;
+    for (const char c : data)
+        written += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return written;
+}
+
+std::string RegistrationCommand(const std::vector<UninstallValue>& values)
+{
     std::string command = " ";
-    for (const auto& value : values)
+    for (const UninstallValue& value : values)
     {
-        if (&value != values)
+        if (&value != &values.front())
             command += " & ";
-        command += "REG ADD " + Quoted(kUninstallKey) + " /t REG_SZ /v" + value.gapAndName +
-                   " /d " + Quoted(value.data) + " /f";
+        command += "REG ADD " + Quoted(kUninstallKey) + " /t REG_SZ /v" + value.gap + value.name +
+                   " /d " + Quoted(AsWrittenAfterD(value.data)) + " /f";
     }
     return command;
 }
+
+bool IsRegistered(const std::vector<UninstallValue>& values)
+{
+    for (const UninstallValue& value : values)
+    {
+        std::string data;
+        if (!ReadRegistryString(kUninstallKey, value.name, data) || data != value.data)
+            return false;
+    }
+    return true;
+}
+
+bool Refuse(const std::string& reason)
+{
+    wxLogError("%s; nothing was installed.", reason);
+    return false;
+}
+
+// Once the target folder has been touched, a failed step takes away the folder with whatever was
+// unpacked or written into it, and the uninstall entry, which would name a folder that is gone.
+bool Abandon(const std::string& targetFolder, const std::string& reason)
+{
+    std::error_code error;
+    std::filesystem::remove_all(targetFolder, error);
+    RemoveRegistryKey(kUninstallKey);
+    return Refuse(reason);
+}
+
+// The reason for a batch file that did not succeed, with what it was to do.
+std::string BatchFailure(BatchRun run, const std::string& tempFolder, const std::string& failed)
+{
+    if (run == BatchRun::NotWritten)
+        return "Could not write a batch file into the temporary folder " + Quoted(tempFolder);
+    return failed;
+}
 } // namespace
 
-void WriteBufferToFile(const std::string& path, const void* bytes, int32_t length)
+bool WriteBufferToFile(const std::string& path, const void* bytes, int32_t length)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
-        return;
-    if (length > 0)
-        std::fwrite(bytes, 1, static_cast<size_t>(length), file);
-    std::fclose(file);
+        return false;
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed)
+        return true;
+    std::remove(path.c_str());
+    return false;
 }
 
-void RunElevated(const std::string& command)
+BatchRun RunElevated(const std::string& command)
 {
-    const std::string tempFolder = InstallerTempFolder();
+    const std::string& tempFolder = InstallerTempFolder().path;
     if (tempFolder.empty())
-        return;
+        return BatchRun::NotWritten;
     const std::string batchPath =
         tempFolder + "/temp_quillmere_" + std::to_string(g_batchFileCounter) + ".bat";
-    WriteBufferToFile(batchPath, command.data(), static_cast<int32_t>(command.size()));
-    StartBatchFileElevated(batchPath);
+    if (!WriteBufferToFile(batchPath, command.data(), static_cast<int32_t>(command.size())))
+        return BatchRun::NotWritten;
+    const bool succeeded = RunBatchFileElevated(batchPath);
     ++g_batchFileCounter;
+    return succeeded ? BatchRun::Succeeded : BatchRun::Failed;
 }
 
-void MyFrame::Install()
+bool MyFrame::Install()
 {
     const std::string targetFolder = TargetFolder();
-    const std::string tempFolder = InstallerTempFolder();
-    if (tempFolder.empty())
-    {
-        wxLogError("Could not find the temporary folder; nothing was installed.");
-        return;
-    }
+    const TempFolder& temp = InstallerTempFolder();
+    if (temp.path.empty())
+        return Refuse(temp.problem);
+    const std::string& tempFolder = temp.path;
     if (!FitsInBatchText(targetFolder) || !FitsInBatchText(tempFolder))
-    {
-        wxLogError("Could not install into \"%s\" from \"%s\": the paths hold characters that "
-                   "the installation commands cannot carry.",
-                   targetFolder, tempFolder);
-        return;
-    }
+        return Refuse("Could not install into " + Quoted(targetFolder) + " from " +
+                      Quoted(tempFolder) +
+                      ": the paths hold characters that the installation commands cannot carry");
+
     std::error_code error;
     std::filesystem::remove_all(targetFolder, error);
     if (!error)
-        std::filesystem::create_directories(targetFolder, error);
+        CreateFolders(targetFolder, error);
     if (error)
-    {
-        wxLogError("Could not prepare the folder \"%s\" (%s); nothing was installed.", targetFolder,
-                   error.message());
-        return;
-    }
+        return Abandon(targetFolder, "Could not prepare the folder " + Quoted(targetFolder) + " (" +
+                                         error.message() + ")");
 
     const std::string archivePath = tempFolder + "/" + kArchiveFileName;
-    WriteBufferToFile(archivePath, g_archiveStart, g_archiveSize);
-    RunElevated(ExtractionCommand(archivePath, targetFolder));
+    if (!WriteBufferToFile(archivePath, g_archiveStart, g_archiveSize))
+        return Abandon(targetFolder, "Could not write the archive " + Quoted(archivePath));
+    const BatchRun unpacking = RunElevated(ExtractionCommand(archivePath, targetFolder));
+    const std::string unpackFailure = "Could not unpack the archive into " + Quoted(targetFolder);
+    if (unpacking != BatchRun::Succeeded)
+        return Abandon(targetFolder, BatchFailure(unpacking, tempFolder, unpackFailure));
+    std::string mismatch;
+    if (!IsArchiveUnpackedInto(g_archiveStart, static_cast<size_t>(g_archiveSize), targetFolder,
+                               mismatch))
+        return Abandon(targetFolder,
+                       unpackFailure + ": " + Quoted(mismatch) + " is missing or incomplete");
 
     const std::string scriptPath = UninstallScriptPath();
     const std::string script = UninstallScript(targetFolder);
-    WriteBufferToFile(scriptPath, script.data(), static_cast<int32_t>(script.size()));
+    if (!WriteBufferToFile(scriptPath, script.data(), static_cast<int32_t>(script.size())))
+        return Abandon(targetFolder, "Could not write the uninstall script " + Quoted(scriptPath));
 
-    RunElevated(RegistrationCommand(targetFolder, scriptPath));
+    const std::vector<UninstallValue> values = UninstallValues(targetFolder, scriptPath);
+    const BatchRun registration = RunElevated(RegistrationCommand(values));
+    if (registration != BatchRun::Succeeded || !IsRegistered(values))
+        return Abandon(targetFolder, BatchFailure(registration, tempFolder,
+                                                  "Could not register the uninstall entry " +
+                                                      Quoted(kUninstallKey)));
+    return true;
 }

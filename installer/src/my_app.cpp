@@ -4,6 +4,7 @@
 #include "my_frame.h"
 
 #include <wx/cmdline.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 namespace
@@ -20,24 +21,51 @@ bool MyApp::OnInit()
     if (!wxApp::OnInit())
         return false;
 
+    if (m_silent)
+    {
+        // Nothing is shown: messages go to the standard error stream, not into message boxes.
+        wxLog::DisableTimestamp();
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+    }
+
     if (!IsProcessElevated())
     {
         // The copy starts without arguments: after the prompt it shows the wizard.
         const std::string program(wxStandardPaths::Get().GetExecutablePath().mb_str());
-        RelaunchElevated(program);
+        std::string problem;
+        if (!RelaunchElevated(program, problem))
+        {
+            wxLogError("%s.", problem);
+            wxLog::FlushActive();
+        }
         return false;
     }
 
-    MyFrame* frame = new MyFrame();
-    frame->Show(!m_silent);
     if (m_silent)
-        frame->SilentInstall();
+    {
+        // No frame at all: its first page holds a rich text control, and a hidden frame holding
+        // one is not always destroyed once closed, so the program would not end.
+        m_exitStatus = MyFrame::Install() ? 0 : 1;
+        return true;
+    }
+    MyFrame* frame = new MyFrame();
+    frame->Bind(wxEVT_CLOSE_WINDOW,
+                [this, frame](wxCloseEvent& event)
+                {
+                    m_exitStatus = frame->LastInstallFailed() ? 1 : 0;
+                    event.Skip();
+                });
+    frame->Show();
     return true;
 }
 
 int MyApp::OnRun()
 {
-    return wxApp::OnRun();
+    // The silent install has run in OnInit; there is no window to wait for.
+    if (m_silent)
+        return m_exitStatus;
+    const int status = wxApp::OnRun();
+    return status != 0 ? status : m_exitStatus;
 }
 
 int MyApp::OnExit()

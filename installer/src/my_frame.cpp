@@ -38,13 +38,6 @@ MyFrame::~MyFrame()
     delete m_panel;
 }
 
-void MyFrame::SilentInstall()
-{
-    ClearPage();
-    Install();
-    Close();
-}
-
 void MyFrame::ShowPage()
 {
     ClearPage();
@@ -98,8 +91,10 @@ void MyFrame::OnNext(wxCommandEvent&)
             ++m_page;
         break;
     case 2:
-        Install();
-        m_page = 3;
+        // A failed installation keeps the notice page; its message says what went wrong.
+        m_lastInstallFailed = !Install();
+        if (!m_lastInstallFailed)
+            m_page = 3;
         break;
     case 3:
         m_page = 4;

@@ -32,11 +32,12 @@ public:
     MyFrame();
     ~MyFrame() override;
 
-    // The silent mode: no page, the installation step, then the frame closes.
-    void SilentInstall();
+    // Unpacks the bundle into the common VST 3 folder and registers its uninstall entry; false,
+    // with an error logged, when that failed.
+    static bool Install();
 
-    // Unpacks the bundle into the common VST 3 folder and registers its uninstall entry.
-    static void Install();
+    // True when the last press of "Install" ended in a failure.
+    bool LastInstallFailed() const { return m_lastInstallFailed; }
 
 private:
     void ShowPage();
@@ -57,6 +58,7 @@ private:
     int32_t m_buttonRowY = 390;
     bool m_agreed = false;
     bool m_showAgreeWarning = false;
+    bool m_lastInstallFailed = false;
     wxCheckBox* m_agreeBox = nullptr;
     wxButton* m_backButton = nullptr;
     wxButton* m_nextButton = nullptr;

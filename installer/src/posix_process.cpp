@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,9 +58,9 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-void StartProgram(const std::vector<std::string>& command)
+bool StartProgram(const std::vector<std::string>& command)
 {
-    Spawn(command);
+    return Spawn(command) > 0;
 }
 
 bool RunProgram(const std::vector<std::string>& command)
@@ -76,33 +75,4 @@ bool RunProgram(const std::vector<std::string>& command)
             return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void RunDetached(const std::function<int()>& body)
-{
-    // Two forks: the middle process ends at once and is reaped here, so the worker belongs to
-    // no one and leaves no zombie behind.
-    const pid_t middle = fork();
-    if (middle < 0)
-        return;
-    if (middle == 0)
-    {
-        setsid();
-        const pid_t worker = fork();
-        if (worker == 0)
-        {
-            const int null = open("/dev/null", O_RDONLY);
-            if (null >= 0)
-            {
-                dup2(null, STDIN_FILENO);
-                close(null);
-            }
-            _exit(body());
-        }
-        _exit(worker < 0 ? 1 : 0);
-    }
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR)
-    {
-    }
 }

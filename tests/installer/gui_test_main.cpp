@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    EnterPrivateMountNamespace();
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ScratchTempFolderEnvironment);
     wxApp::SetInstance(new wxApp);

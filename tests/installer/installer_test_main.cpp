@@ -2,6 +2,7 @@
 
 int main(int argc, char** argv)
 {
+    EnterPrivateMountNamespace();
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ScratchTempFolderEnvironment);
     return RUN_ALL_TESTS();

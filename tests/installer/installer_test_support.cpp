@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -70,14 +72,16 @@ ScratchFolder::~ScratchFolder()
     fs::remove_all(m_path, error);
 }
 
-ScratchInstallRoot::ScratchInstallRoot()
+ScratchInstallRoot::ScratchInstallRoot(Use use) : m_use(use)
 {
-    setenv("MORLUNE2_INSTALLER_TEST_ROOT", Path().c_str(), 1);
+    if (m_use == Use::InstallRoot)
+        setenv("MORLUNE2_INSTALLER_TEST_ROOT", Path().c_str(), 1);
 }
 
 ScratchInstallRoot::~ScratchInstallRoot()
 {
-    unsetenv("MORLUNE2_INSTALLER_TEST_ROOT");
+    if (m_use == Use::InstallRoot)
+        unsetenv("MORLUNE2_INSTALLER_TEST_ROOT");
 }
 
 std::string ScratchInstallRoot::TargetFolder() const
@@ -89,6 +93,37 @@ std::string ScratchInstallRoot::UninstallKeyFolder() const
 {
     return Path() + "/var/lib/morlune2-installer/registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/"
                     "Windows/CurrentVersion/Uninstall/Quill Mere Morlune 2.0";
+}
+
+std::string ScratchInstallRoot::InstalledTargetFolder() const
+{
+    return m_use == Use::InstallRoot ? TargetFolder() : "/usr/lib/vst3/Morlune_2.vst3";
+}
+
+namespace
+{
+bool g_privateMountNamespace = false;
+} // namespace
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, size_t bytes) : m_folder(folder)
+{
+    fs::create_directories(folder);
+    if (!g_privateMountNamespace)
+        return;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        umount2(m_folder.c_str(), MNT_DETACH);
+}
+
+void EnterPrivateMountNamespace()
+{
+    g_privateMountNamespace = unshare(CLONE_NEWNS) == 0 &&
+                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 std::string ReadFile(const std::string& path)
@@ -143,22 +178,22 @@ std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallR
 {
     return {
         {"DisplayName", "Quill Mere Morlune 2.0"},
-        {"InstallLocation", root.TargetFolder()},
-        {"UninstallString", "\"" + root.TargetFolder() + "/uninstall.bat\""},
+        {"InstallLocation", root.InstalledTargetFolder()},
+        {"UninstallString", "\"" + root.InstalledTargetFolder() + "/uninstall.bat\""},
         {"Publisher", "Quill Mere"},
         {"DisplayVersion", ""},
     };
 }
 
-bool WaitForInstallation(const ScratchInstallRoot& root, const std::string& bundle)
+bool IsInstalled(const ScratchInstallRoot& root, const std::string& bundle)
 {
     auto tree = Tree(bundle);
     tree["uninstall.bat"] = ReadFile(root.TargetFolder() + "/uninstall.bat");
-    const auto values = ExpectedUninstallValues(root);
-    return WaitFor(
-        [&]
-        {
-            return Tree(root.TargetFolder()) == tree &&
-                   RegistryValues(root.UninstallKeyFolder()) == values;
-        });
+    return Tree(root.TargetFolder()) == tree &&
+           RegistryValues(root.UninstallKeyFolder()) == ExpectedUninstallValues(root);
+}
+
+bool NothingRegisteredOrUnpacked(const ScratchInstallRoot& root)
+{
+    return !fs::exists(root.TargetFolder()) && !fs::exists(root.UninstallKeyFolder());
 }

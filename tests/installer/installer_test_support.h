@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,21 +68,54 @@ private:
     std::string m_path;
 };
 
-// Points the installer's folders (common VST 3 folder, registry) into a scratch root for the
-// test's lifetime.
+// A scratch root that stands for the file system's root for one installer: the test programs'
+// install root (MORLUNE2_INSTALLER_TEST_ROOT) for the test's lifetime, or the sandbox of an
+// installer run (InstallerLaunch::sandbox), where the system's folders are mapped below it.
 class ScratchInstallRoot
 {
 public:
-    ScratchInstallRoot();
+    enum class Use
+    {
+        InstallRoot,
+        Sandbox
+    };
+    explicit ScratchInstallRoot(Use use = Use::InstallRoot);
     ~ScratchInstallRoot();
 
     const std::string& Path() const { return m_root.Path(); }
+    Use Kind() const { return m_use; }
+    // Where the bundle and the uninstall entry lie, as the test sees them.
     std::string TargetFolder() const;
     std::string UninstallKeyFolder() const;
+    // The bundle folder as the installer names it.
+    std::string InstalledTargetFolder() const;
 
 private:
     ScratchFolder m_root;
+    Use m_use;
 };
+
+// A small file system (tmpfs) of its own at the folder for the scope's lifetime, to fill up.
+// Mounted only inside the test program's own mount namespace (EnterPrivateMountNamespace), so it
+// goes with the program in any case; Mounted() is false where there is none.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const std::string& folder, size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// Puts this process into a mount namespace of its own, where allowed; called first thing in the
+// test programs' main functions, while they have one thread.
+void EnterPrivateMountNamespace();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
@@ -92,15 +126,16 @@ std::map<std::string, std::string> Tree(const std::string& folder);
 // The uninstall entry's values, by name.
 std::map<std::string, std::string> RegistryValues(const std::string& keyFolder);
 
-// Polls the condition until it holds or the time is up; returns its last result. The batch
-// files run detached from the installer, which never learns when they are done.
+// Polls the condition until it holds or the time is up; returns its last result.
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-// Waits until the started batch files have unpacked the bundle into the target folder (next to
-// uninstall.bat) and registered the five values of the uninstall entry.
-bool WaitForInstallation(const ScratchInstallRoot& root,
-                         const std::string& bundle = FIXTURE_BUNDLE);
-
 // The values the registration batch file must store for an installation into the root.
 std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallRoot& root);
+
+// True when the bundle's tree lies in the target folder next to uninstall.bat and the uninstall
+// entry holds its five values. The installer has done both before it returns.
+bool IsInstalled(const ScratchInstallRoot& root, const std::string& bundle = FIXTURE_BUNDLE);
+
+// True when neither the bundle folder nor the uninstall entry is there.
+bool NothingRegisteredOrUnpacked(const ScratchInstallRoot& root);

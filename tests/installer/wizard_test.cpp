@@ -126,7 +126,7 @@ protected:
         Click(ID_NEXT);
         Click(ID_NEXT);
         ASSERT_EQ(Page(), 3);
-        ASSERT_TRUE(WaitForInstallation(m_root));
+        ASSERT_TRUE(IsInstalled(m_root));
     }
 
     ScratchInstallRoot m_root;
@@ -182,7 +182,7 @@ TEST_F(Wizard, InstallRunsOncePerPressThenCloseEndsTheWizard)
     EXPECT_EQ(g_batchFileCounter, first + 2);
     EXPECT_EQ(Page(), 3);
     EXPECT_NE(Label("Morlune 2.0 has been installed."), nullptr);
-    ASSERT_TRUE(WaitForInstallation(m_root));
+    EXPECT_TRUE(IsInstalled(m_root));
 
     Click(ID_BACK);
     EXPECT_EQ(Page(), 2);
@@ -190,10 +190,34 @@ TEST_F(Wizard, InstallRunsOncePerPressThenCloseEndsTheWizard)
     Click(ID_NEXT);
     EXPECT_EQ(g_batchFileCounter, first + 4);
     EXPECT_EQ(Page(), 3);
-    ASSERT_TRUE(WaitForInstallation(m_root));
+    EXPECT_TRUE(IsInstalled(m_root));
 
     Click(ID_NEXT);
     EXPECT_TRUE(m_frameDestroyed);
+}
+
+// A failed installation says why and stays on the notice page, where "Install" can be pressed
+// again once the fault is gone.
+TEST_F(Wizard, FailedInstallStaysOnTheNoticePageWithItsReason)
+{
+    WriteFile(m_root.Path() + "/usr/lib", "a file where the folder would be");
+    SetAgreed(true);
+    Click(ID_NEXT);
+    {
+        LogCapture log;
+        Click(ID_NEXT);
+        EXPECT_NE(log.Text().find("Could not prepare the folder \"" + m_root.TargetFolder() + "\""),
+                  std::string::npos)
+            << log.Text();
+    }
+    EXPECT_EQ(Page(), 2);
+    EXPECT_EQ(Label("Morlune 2.0 has been installed."), nullptr);
+    EXPECT_TRUE(NothingRegisteredOrUnpacked(m_root));
+
+    fs::remove(m_root.Path() + "/usr/lib");
+    Click(ID_NEXT);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_TRUE(IsInstalled(m_root));
 }
 
 TEST_F(Wizard, CancelClosesWithoutInstalling)
@@ -359,7 +383,7 @@ TEST_F(Wizard, PagesAreLaidOutAtTheirFixedPositions)
                  });
 
     Click(ID_NEXT);
-    ASSERT_TRUE(WaitForInstallation(m_root));
+    ASSERT_TRUE(IsInstalled(m_root));
     ExpectLayout(
         ShownControls(),
         {

@@ -1,0 +1,6 @@
+#include "install_root.h"
+
+std::string InstallRoot()
+{
+    return {};
+}
