@@ -4,13 +4,16 @@
 //
 // writes NAME.png and NAME_2x.png for each image. Button images hold their
 // two states stacked: the upper half off or released, the lower half on or
-// pressed.
+// pressed. The images are those editor.uidesc names; the build passes their
+// names (MORLUNE_BITMAP_NAMES) and refuses a table that differs from them.
 
 #include "painting.h"
 #include "png_output.h"
+#include "version.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace artwork
@@ -167,7 +170,10 @@ void drawSplash(cairo_t* cr)
     }
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
-    text(cr, "Version 2.0.0", 340, 294, 10, false, kLabel, Align::kCentre);
+    const std::string version = "Version " + std::to_string(MORLUNE_VERSION_MAJOR) + "." +
+                                std::to_string(MORLUNE_VERSION_MINOR) + "." +
+                                std::to_string(MORLUNE_VERSION_RELEASE);
+    text(cr, version.c_str(), 340, 294, 10, false, kLabel, Align::kCentre);
     text(cr, "QUILLMERE", 340, 313, 9.5, true, kText, Align::kCentre, 2.5);
     text(cr, "Click to close", 340, 342, 8, false, kDim, Align::kCentre);
 }
@@ -710,7 +716,7 @@ struct Image
     void (*draw)(cairo_t*);
 };
 
-const Image kImages[] = {
+constexpr Image kImages[] = {
     {"background", 680, 360, PngFormat::kRgba16, drawBackground},
     {"splash", 680, 360, PngFormat::kRgba16, drawSplash},
     {"about", 80, 20, PngFormat::kRgba16, drawAbout},
@@ -747,6 +753,47 @@ const Image kImages[] = {
     {"vu_beige", 8, 330, PngFormat::kRgba16, drawVuBeige},
     {"vu_black", 8, 330, PngFormat::kRgba16, drawVuBlack},
 };
+
+constexpr const char* kDescribedNames[] = {MORLUNE_BITMAP_NAMES};
+
+constexpr bool sameName(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+constexpr bool isDescribed(const char* name)
+{
+    for (const char* described : kDescribedNames)
+        if (sameName(described, name))
+            return true;
+    return false;
+}
+
+constexpr bool isDrawn(const char* name)
+{
+    for (const Image& image : kImages)
+        if (sameName(image.name, name))
+            return true;
+    return false;
+}
+
+// One image for each described bitmap, and no other.
+constexpr bool drawsTheDescribedBitmaps()
+{
+    if (std::size(kImages) != std::size(kDescribedNames))
+        return false;
+    for (const Image& image : kImages)
+        if (!isDescribed(image.name))
+            return false;
+    for (const char* described : kDescribedNames)
+        if (!isDrawn(described))
+            return false;
+    return true;
+}
+static_assert(drawsTheDescribedBitmaps(), "the images drawn here differ from the bitmaps that "
+                                          "editor.uidesc names");
 
 bool render(const Image& image, int scale, const std::string& folder)
 {
