@@ -2,14 +2,35 @@
 # Installs the build and test dependencies and assembles the VST 3 SDK from
 # Debian's source package into a cache outside the repository.
 #
-#   MORLUNE_SDK_VERSION  "3.8.0" (default, falls back to 3.7.10) or "3.7.10"
-#   MORLUNE_CACHE        cache folder (default /var/cache/morlune2)
+#   scripts/setup.sh [--refresh]
 #
-# Prints the path of the assembled SDK tree on its last line.
+#   --refresh            ask the mirror again which SDK version it serves in
+#                        full; without it a cached SDK is used as it is
+#   MORLUNE_SDK_VERSION  "3.8.0" (falls back to 3.7.10) or "3.7.10"; unset,
+#                        the cached SDK, or on the first run 3.8.0 as above
+#   MORLUNE_CACHE        cache folder (default /var/cache/morlune2, or
+#                        ~/.cache/morlune2 where /var/cache is not writable)
+#
+# Packages are installed through sudo when not run as root. Prints the path
+# of the assembled SDK tree on its last line.
 set -euo pipefail
 
-want="${MORLUNE_SDK_VERSION:-3.8.0}"
-cache="${MORLUNE_CACHE:-/var/cache/morlune2}"
+refresh=false
+for arg in "$@"; do
+  case "$arg" in
+    --refresh) refresh=true ;;
+    *) echo "usage: $0 [--refresh]" >&2; exit 2 ;;
+  esac
+done
+
+system_cache=/var/cache/morlune2
+if [[ -n "${MORLUNE_CACHE:-}" ]]; then
+  cache="$MORLUNE_CACHE"
+elif [[ -w "$system_cache" ]] || [[ ! -e "$system_cache" && -w "${system_cache%/*}" ]]; then
+  cache="$system_cache"
+else
+  cache="${XDG_CACHE_HOME:-$HOME/.cache}/morlune2"
+fi
 declare -A full=([3.8.0]="3.8.0.66+~4.15.0-1" [3.7.10]="3.7.10.14+~4.13.3-4")
 
 log() { echo "setup: $*" >&2; }
@@ -20,16 +41,24 @@ install_packages() {
     libxkbcommon-dev libxkbcommon-x11-dev libglib2.0-dev libcairo2-dev libpango1.0-dev
     libfontconfig-dev libfreetype-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour
-    libwxgtk3.2-dev fonts-liberation2)
-  local missing=()
+    libwxgtk3.2-dev fonts-liberation2 clang-format-14)
+  local installed missing=()
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null |
+    awk '/ install ok installed$/ {print $1}' || true)
   for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || missing+=("$p")
   done
   ((${#missing[@]})) || return 0
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  local as_root=() how=""
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || { log "installing ${missing[*]} needs root, and sudo is missing"; exit 1; }
+    as_root=(sudo)
+    how=" through sudo"
+  fi
+  log "installing ${missing[*]}$how"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # The mirror the machine's own sources name, for deb-src lines of newer suites.
@@ -52,12 +81,22 @@ apt_private() {
     -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" -o APT::Sandbox::User=root "$@"
 }
 
+# The source lists are read from the mirror once a run, and only when a
+# version is not in the cache yet.
+lists_updated=false
+update_lists() {
+  $lists_updated && return 0
+  lists_updated=true
+  apt_private update >&2 || log "apt update of the source lists failed"
+}
+
 # Downloads every file of one version into $cache/src/<version>; succeeds
 # only when the upstream tarballs all arrived and checked.
 fetch_version() {
   local v="$1" dest="$cache/src/$1"
   [[ -f "$dest/.complete" ]] && return 0
   mkdir -p "$dest"
+  update_lists
   ( cd "$dest" && apt_private source --download-only "vst3sdk=${full[$v]}" ) >&2 || true
   local parts=(base cmake pluginterfaces public-sdk vstgui4)
   ls "$dest"/vst3sdk_*.orig.tar.* >/dev/null 2>&1 || return 1
@@ -65,6 +104,15 @@ fetch_version() {
     ls "$dest"/vst3sdk_*.orig-"$c".tar.* >/dev/null 2>&1 || { log "$v: orig-$c missing"; return 1; }
   done
   touch "$dest/.complete"
+}
+
+# Debian's patches come in the .debian.tar.* beside the .dsc; the mirror
+# does not always serve them. Prints what of the two a version lacks.
+debian_files_missing() {
+  local missing=()
+  compgen -G "$cache/src/$1/vst3sdk_*.dsc" >/dev/null || missing+=(.dsc)
+  compgen -G "$cache/src/$1/vst3sdk_*.debian.tar.*" >/dev/null || missing+=(.debian.tar.*)
+  echo "${missing[*]}"
 }
 
 assemble() {
@@ -100,17 +148,44 @@ assemble() {
   echo "$tree"
 }
 
+# Version of the tree the cache's sdk link names, if that tree is whole.
+cached_version() {
+  local tree
+  tree=$(readlink "$cache/sdk" 2>/dev/null) || return 1
+  [[ -f "$tree/.complete" && "$(basename "$tree")" == sdk-* ]] || return 1
+  echo "${tree##*/sdk-}"
+}
+
+use() {
+  local v="$1" tree="$2" before="$3"
+  if [[ -n "$before" && "$before" != "$v" ]]; then
+    log "VST 3 SDK changes from $before to $v: configure existing build trees again"
+  fi
+  local missing; missing=$(debian_files_missing "$v")
+  if [[ "$missing" == *.debian.tar.* ]]; then
+    log "the mirror served no ${missing// / and } of $v: Debian's patches are not applied"
+  fi
+  log "using VST 3 SDK $v in $cache"
+  ln -sfn "$tree" "$cache/sdk"
+  echo "$tree"
+}
+
 install_packages
 mkdir -p "$cache"
-apt_private update >&2 || log "apt update of the source lists failed"
 
+before=$(cached_version || true)
+if [[ -z "${MORLUNE_SDK_VERSION:-}" && -n "$before" ]] && ! $refresh; then
+  use "$before" "$cache/sdk-$before" "$before"
+  exit 0
+fi
+
+want="${MORLUNE_SDK_VERSION:-3.8.0}"
+[[ -n "${full[$want]:-}" ]] || { log "unknown VST 3 SDK version $want"; exit 1; }
 order=("$want"); [[ "$want" == 3.8.0 ]] && order+=(3.7.10)
 for v in "${order[@]}"; do
   if fetch_version "$v"; then
     tree=$(assemble "$v")
-    log "using VST 3 SDK $v"
-    ln -sfn "$tree" "$cache/sdk"
-    echo "$tree"
+    use "$v" "$tree" "$before"
     exit 0
   fi
   log "VST 3 SDK $v not complete on the mirror"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test: the unit tests plain and
-# under AddressSanitizer with UndefinedBehaviorSanitizer, the SDK's validator
-# and a headless Ardour on the plug-in bundle, the processor's
-# thread test under ThreadSanitizer, and the benchmarks in a short mode.
+# Sets up the machine, checks the sources' format, builds, and runs every
+# test: the unit tests plain and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the SDK's validator and a headless Ardour on the
+# plug-in bundle, the processor's thread test under ThreadSanitizer, and the
+# benchmarks in a short mode.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sdk=$(bash "$root/scripts/setup.sh" | tail -n1)
@@ -15,6 +16,9 @@ configure_and_build() {
   cmake -S "$root" -B "$dir" -DMORLUNE_SDK_DIR="$sdk" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
+
+step "format of the C++ sources"
+bash "$root/scripts/check-format.sh"
 
 step "release build"
 configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
@@ -44,7 +48,7 @@ configure_and_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMORLUNE_BENCHM
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 
-step "processor state calls against its audio thread under ThreadSanitizer"
+step "processor state calls against its audio thread and other host threads under ThreadSanitizer"
 # Only the processor's tests are built, and only the thread test runs.
 # Address-space randomisation is turned off where allowed: some kernels
 # randomise more than ThreadSanitizer's memory layout accepts.

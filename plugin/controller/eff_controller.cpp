@@ -3,6 +3,7 @@
 #include "controller_param_table.h"
 #include "param_ids.h"
 #include "processor_state.h"
+#include "text_message.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -63,12 +64,15 @@ tresult PLUGIN_API EffController::notify(IMessage* message)
 {
     if (!message)
         return kInvalidArgument;
-    // both the receiver and the base read the id and the attributes unchecked
+    // the receiver reads the id and the attributes unchecked
     if (!message->getMessageID() || !message->getAttributes())
         return kResultFalse;
     if (dataExchangeReceiver.onMessage(message))
         return kResultOk;
-    return EditControllerEx1::notify(message);
+    char8 text[kTextMessageBytes];
+    if (readTextMessage(*message, text))
+        return receiveText(text);
+    return kResultFalse;
 }
 
 tresult EffController::receiveText(const char8* text)
@@ -131,6 +135,12 @@ tresult PLUGIN_API EffController::setState(IBStream* state)
 tresult PLUGIN_API EffController::getParamStringByValue(ParamID tag, ParamValue valueNormalized,
                                                         String128 string)
 {
+    // A list parameter looks its entry up unchecked: the value is limited to
+    // 0..1 first, and a NaN counts as 0, as setParamNormalized takes them.
+    if (!(valueNormalized >= 0.))
+        valueNormalized = 0.;
+    else if (valueNormalized > 1.)
+        valueNormalized = 1.;
     return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
 }
 

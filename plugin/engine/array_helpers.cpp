@@ -13,7 +13,7 @@ void freeArray1D(float** array)
 {
     if (*array == nullptr)
         return;
-    delete[] *array;
+    delete[] * array;
     *array = nullptr;
 }
 
@@ -40,8 +40,8 @@ void freeArray2D(float*** array, int32_t rows)
     if (*array == nullptr)
         return;
     for (int32_t r = 0; r < rows; ++r)
-        delete[] (*array)[r];
-    delete[] *array;
+        delete[](*array)[r];
+    delete[] * array;
     *array = nullptr;
 }
 

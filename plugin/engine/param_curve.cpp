@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 float logOffsetToNormalized(float x, float a, float b, float o)
 {
@@ -25,7 +26,7 @@ float truncateToWhole(float v)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 float curveToNormalized(int32_t curve, float a, float b, float x)
 {
@@ -90,4 +91,3 @@ float curveToPlain(int32_t curve, float a, float b, float y)
         return -1.0f;
     }
 }
-

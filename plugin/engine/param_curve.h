@@ -5,16 +5,16 @@
 // How a parameter's plain value maps onto 0..1.
 enum ParamCurve : int32_t
 {
-    kIntLinear = 0,  // linear, plain values truncated to whole numbers
+    kIntLinear = 0, // linear, plain values truncated to whole numbers
     kLinear = 1,
-    kDecibel = 2,  // plain is a linear gain, the range is in dB
+    kDecibel = 2, // plain is a linear gain, the range is in dB
     kExponential = 3,
     kSquareRoot = 4,
     kCubeRoot = 5,
     kLogOffset1 = 6,
     kLogOffset4 = 7,
     kLogOffset16 = 8,
-    kNoCurve = 9  // empty entry: every conversion gives -1
+    kNoCurve = 9 // empty entry: every conversion gives -1
 };
 
 // Conversions of a value under a curve over the plain range a..b, in single

@@ -19,7 +19,7 @@ void ParamHistory::clear()
 void ParamHistory::setSampleRate(float sampleRate)
 {
     const float samples = 2.0f * sampleRate + 0.5f;
-    int32_t whole = 0;  // also for a rate that is negative or not a number
+    int32_t whole = 0; // also for a rate that is negative or not a number
     if (samples >= 2147483647.0f)
         whole = std::numeric_limits<int32_t>::max();
     else if (samples > 0.0f)

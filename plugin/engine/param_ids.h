@@ -8,39 +8,39 @@
 // Ids 3, 49, 52 and 55 name no parameter; 3 and 49 are empty table entries.
 
 // Shared by both parameter sets.
-constexpr int32_t kABId = 0;        // A below 0.5, B from 0.5 (normalized)
+constexpr int32_t kABId = 0; // A below 0.5, B from 0.5 (normalized)
 constexpr int32_t kBypassId = 1;
-constexpr int32_t kEditTapsId = 2;  // 0 easy tap editor, 1 custom one
+constexpr int32_t kEditTapsId = 2; // 0 easy tap editor, 1 custom one
 
 // One parameter set: ids 3-48 in id order.
 constexpr int32_t kPredelaySyncId = 4;
-constexpr int32_t kPredelayTimeId = 5;         // ms, 0 is "auto"
-constexpr int32_t kPredelayNumeratorId = 6;    // index, 0 is "auto"
-constexpr int32_t kPredelayDenominatorId = 7;  // note-value index
+constexpr int32_t kPredelayTimeId = 5;        // ms, 0 is "auto"
+constexpr int32_t kPredelayNumeratorId = 6;   // index, 0 is "auto"
+constexpr int32_t kPredelayDenominatorId = 7; // note-value index
 constexpr int32_t kDelaySyncId = 8;
-constexpr int32_t kDelayTimeId = 9;  // ms
+constexpr int32_t kDelayTimeId = 9; // ms
 constexpr int32_t kDelayNumeratorId = 10;
 constexpr int32_t kDelayDenominatorId = 11;
 constexpr int32_t kDryWetId = 12;
-constexpr int32_t kOutputGainId = 13;  // dB
-constexpr int32_t kTapRangeId = 14;    // dB
+constexpr int32_t kOutputGainId = 13; // dB
+constexpr int32_t kTapRangeId = 14;   // dB
 constexpr int32_t kNumberOfTapsId = 15;
 constexpr int32_t kNumberOfSkipsId = 16;
-constexpr int32_t kTapLevelEditFirstId = 17;  // dB, tap k at 17 + k
+constexpr int32_t kTapLevelEditFirstId = 17; // dB, tap k at 17 + k
 constexpr int32_t kTapLevelEditLastId = kTapLevelEditFirstId + kNumTapPositions - 1;
-constexpr int32_t kTapActiveEditFirstId = 33;  // switch, tap k at 33 + k
+constexpr int32_t kTapActiveEditFirstId = 33; // switch, tap k at 33 + k
 constexpr int32_t kTapActiveEditLastId = kTapActiveEditFirstId + kNumTapPositions - 1;
 
 constexpr int32_t kSetFirstId = 3;
 constexpr int32_t kSetLastId = kTapActiveEditLastId;
-constexpr int32_t kSetSize = kSetLastId - kSetFirstId + 1;  // 46 values
+constexpr int32_t kSetSize = kSetLastId - kSetFirstId + 1; // 46 values
 
 // Read-outs of the newest tap set.
-constexpr int32_t kMaxDelayTimeId = 50;  // ms
-constexpr int32_t kMaxDelayBarsId = 51;  // bars
+constexpr int32_t kMaxDelayTimeId = 50; // ms
+constexpr int32_t kMaxDelayBarsId = 51; // bars
 
 // ParamTable holds an entry for every id from 0 to kNumTableEntries - 1.
-constexpr int32_t kNumTableEntries = kMaxDelayBarsId + 1;  // 52
+constexpr int32_t kNumTableEntries = kMaxDelayBarsId + 1; // 52
 
 // Lists that follow and set the numerators.
 constexpr int32_t kPredelayNumeratorMenuId = 53;
@@ -77,6 +77,6 @@ constexpr int32_t kSkipActiveEzFirstId = 1300;
 constexpr int32_t kSkipActiveEzLastId = kSkipActiveEzFirstId + kNumTapPositions - 1;
 
 // Every id from 0 to kMeterLastId but the four unused ones, plus the displays.
-constexpr int32_t kNumParameters = kMeterLastId + 1 - 4 + 4 * kNumTapPositions;  // 130
+constexpr int32_t kNumParameters = kMeterLastId + 1 - 4 + 4 * kNumTapPositions; // 130
 
 static_assert(kSetSize == 46 && kNumTableEntries == 52 && kNumParameters == 130, "id layout");

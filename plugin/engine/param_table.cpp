@@ -1,6 +1,7 @@
 #include "param_table.h"
 
-namespace {
+namespace
+{
 
 // Default tap pattern: levels repeat every five taps, only the first five
 // positions can be on.
@@ -13,14 +14,15 @@ bool inTable(int32_t id)
     return id >= 0 && id < kNumTableEntries;
 }
 
-}  // namespace
+} // namespace
 
 ParamTable::ParamTable()
 {
     for (int32_t id = 0; id < kNumTableEntries; ++id)
         curve[id] = kNoCurve;
 
-    auto set = [this](int32_t id, float def, float lo, float hi, ParamCurve c) {
+    auto set = [this](int32_t id, float def, float lo, float hi, ParamCurve c)
+    {
         defaultValue[id] = def;
         minValue[id] = lo;
         maxValue[id] = hi;

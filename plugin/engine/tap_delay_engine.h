@@ -80,6 +80,8 @@ public:
     void setBypass(bool on);
 
     // Tap patterns, on the edit set.
+    // The linear gain setTapLevel gives a tap for a level in dB.
+    static float tapGain(float levelDb);
     void regenerateTaps();
     void setTapActive(int32_t index, bool on);
     void setTapLevel(int32_t index, float levelDb);

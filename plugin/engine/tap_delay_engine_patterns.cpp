@@ -74,11 +74,16 @@ void TapDelayEngine::setTapActive(int32_t index, bool on)
     finishPatternChange(*this);
 }
 
+float TapDelayEngine::tapGain(float levelDb)
+{
+    return std::pow(10.0f, levelDb * 0.05f);
+}
+
 void TapDelayEngine::setTapLevel(int32_t index, float levelDb)
 {
     if (!std::isfinite(levelDb))
         return;
-    const float gain = std::pow(10.0f, levelDb * 0.05f);
+    const float gain = tapGain(levelDb);
     if (gain == editSet->gain[index])
         return;
     beginTapSetChange();

@@ -2,6 +2,7 @@
 
 #include "eff_class_ids.h"
 #include "param_ids.h"
+#include "text_message.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -103,8 +104,15 @@ EffProcessor::~EffProcessor() = default;
 
 FUnknown* EffProcessor::createInstance(void* /*context*/)
 {
-    auto* processor = new (std::nothrow) EffProcessor;
-    return processor ? static_cast<IAudioProcessor*>(processor) : nullptr;
+    // The construction allocates beyond the object itself.
+    try
+    {
+        return static_cast<IAudioProcessor*>(new EffProcessor);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void EffProcessor::createDataExchange()
@@ -149,6 +157,7 @@ tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
 
     historyA.init(kHistorySnapshots, kSetSize, setAValues);
     historyB.init(kHistorySnapshots, kSetSize, setBValues);
+    publishTailSamples();
     return kResultOk;
 }
 
@@ -159,6 +168,7 @@ tresult PLUGIN_API EffProcessor::terminate()
 
 tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
 {
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     const tresult result = AudioEffect::connect(other);
     if (result != kResultOk)
         return result;
@@ -169,6 +179,7 @@ tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
 
 tresult PLUGIN_API EffProcessor::disconnect(IConnectionPoint* other)
 {
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     if (dataExchange)
     {
         discardExchangeBlock();
@@ -178,8 +189,20 @@ tresult PLUGIN_API EffProcessor::disconnect(IConnectionPoint* other)
     return AudioEffect::disconnect(other);
 }
 
+// Takes no message; the text of a "TextMessage" goes to receiveText.
+tresult PLUGIN_API EffProcessor::notify(IMessage* message)
+{
+    if (!message)
+        return kInvalidArgument;
+    char8 text[kTextMessageBytes];
+    if (readTextMessage(*message, text))
+        return receiveText(text);
+    return kResultFalse;
+}
+
 tresult PLUGIN_API EffProcessor::setActive(TBool state)
 {
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     if (state)
     {
         if (dataExchange)
@@ -190,15 +213,14 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
             ;
         std::copy(liveValues, liveValues + kNumStateValues, lastLive.values);
         lastLive.loadNumber = appliedLoadNumber;
-        publishedTailSamples.store(static_cast<uint32>(engine.tailSamples),
-                                   std::memory_order_relaxed);
-        processorActive.store(true, std::memory_order_release);
+        processorActive = true;
     }
     else
     {
         // No block runs any more: what the last one left waiting is done here.
-        processorActive.store(false, std::memory_order_release);
+        processorActive = false;
         runStateRequests();
+        publishTailSamples();
         if (dataExchange)
         {
             discardExchangeBlock();
@@ -211,16 +233,19 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
 
 tresult PLUGIN_API EffProcessor::setupProcessing(ProcessSetup& newSetup)
 {
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     const auto sampleRate = static_cast<float>(newSetup.sampleRate);
     engine.setSampleRate(sampleRate);
     historyA.setSampleRate(sampleRate);
     historyB.setSampleRate(sampleRate);
+    publishTailSamples();
     return AudioEffect::setupProcessing(newSetup);
 }
 
 tresult PLUGIN_API EffProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                     SpeakerArrangement* outputs, int32 numOuts)
 {
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     const tresult result = AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
     inputChannels = speakerCount(inputs, numIns, 0);
     outputChannels = speakerCount(outputs, numOuts, 0);
@@ -229,6 +254,7 @@ tresult PLUGIN_API EffProcessor::setBusArrangements(SpeakerArrangement* inputs, 
     engine.setAuxChannels(auxChannels);
     engine.setOutputChannels(outputChannels);
     engine.reset();
+    publishTailSamples();
     return result;
 }
 
@@ -239,14 +265,13 @@ tresult PLUGIN_API EffProcessor::canProcessSampleSize(int32 symbolicSampleSize)
 
 uint32 PLUGIN_API EffProcessor::getTailSamples()
 {
-    if (processorActive.load(std::memory_order_acquire))
-        return publishedTailSamples.load(std::memory_order_relaxed);
-    return static_cast<uint32>(engine.tailSamples);
+    return publishedTailSamples.load(std::memory_order_relaxed);
 }
 
 tresult PLUGIN_API EffProcessor::getState(IBStream* state)
 {
-    if (!processorActive.load(std::memory_order_acquire))
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
+    if (!processorActive)
     {
         historyA.tick(0);
         historyB.tick(0);
@@ -266,12 +291,16 @@ tresult PLUGIN_API EffProcessor::setState(IBStream* state)
     float values[kNumStateValues];
     if (!readProcessorState(state, paramTable, values))
         return kResultFalse;
+    const std::lock_guard<std::mutex> setupLock(setupMutex);
     ++lastLoaded.loadNumber;
     std::copy(values, values + kNumStateValues, lastLoaded.values);
     loadedStates.back() = lastLoaded;
     loadedStates.publish();
-    if (!processorActive.load(std::memory_order_acquire))
+    if (!processorActive)
+    {
         runStateRequests();
+        publishTailSamples();
+    }
     return kResultOk;
 }
 
@@ -307,6 +336,11 @@ void EffProcessor::publishForStateCalls()
     std::copy(liveValues, liveValues + kNumStateValues, live.values);
     live.loadNumber = appliedLoadNumber;
     liveStates.publish();
+    publishTailSamples();
+}
+
+void EffProcessor::publishTailSamples()
+{
     publishedTailSamples.store(static_cast<uint32>(engine.tailSamples), std::memory_order_relaxed);
 }
 
@@ -355,20 +389,37 @@ void EffProcessor::writeBackTapPattern()
     if (!engine.tapsChanged)
         return;
     const TapSet& taps = *engine.editSet;
+    bool levelsConverted = false;
     for (int32 k = 0; k < kNumTapPositions; ++k)
     {
-        storeLimited(kTapLevelEditFirstId + k, 20.0f * std::log10(taps.gain[k]));
+        // A stored level that gives the engine's gain stays as it is.
+        const int32 levelId = kTapLevelEditFirstId + k;
+        if (TapDelayEngine::tapGain(paramTable.plainOf(levelId, activeSet)) != taps.gain[k])
+        {
+            storeLimited(levelId, 20.0f * std::log10(taps.gain[k]));
+            levelsConverted = true;
+        }
         activeSet[kTapActiveEditFirstId + k] = taps.active[k] ? 1.0f : 0.0f;
     }
+    // A drawn level rarely survives its conversion exactly: the engine takes
+    // the stored ones, so that it sounds what a saved state loads back.
+    if (levelsConverted)
+        for (int32 id = kTapLevelEditFirstId; id <= kTapLevelEditLastId; ++id)
+            engine.applyParameter(id, paramTable.plainOf(id, activeSet));
     storeLimited(kNumberOfTapsId, static_cast<float>(engine.numTaps));
     storeLimited(kNumberOfSkipsId, static_cast<float>(engine.numSkips));
-    storeLimited(kTapRangeId, engine.tapRangeDb);
+    if (paramTable.plainOf(kTapRangeId, activeSet) != engine.tapRangeDb)
+        storeLimited(kTapRangeId, engine.tapRangeDb);
     engine.tapsChanged = false;
 }
 
 tresult PLUGIN_API EffProcessor::process(ProcessData& data)
 {
+    // The set takes the engine's pattern at once after every change, here
+    // and after each parameter queue, so that the values that follow in the
+    // block meet what the engine holds.
     runStateRequests();
+    writeBackTapPattern();
 
     if (data.processContext && (data.processContext->state & ProcessContext::kTempoValid))
     {
@@ -426,6 +477,7 @@ void EffProcessor::applyParameterChanges(IParameterChanges& changes)
         else if (id >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
                  id <= static_cast<ParamID>(kPasteId) && holdsPress(*queue))
             runCommand(static_cast<int32>(id));
+        writeBackTapPattern();
     }
 }
 
@@ -442,25 +494,33 @@ void EffProcessor::applySharedValue(int32 id, float value)
     engine.applyParameter(id, plain);
 }
 
+// The active set holds what the engine holds: after a command has re-applied
+// or redrawn the settings, and after a sync switch has copied its time, the
+// set says what the engine now plays. A value equal to it changes nothing,
+// whatever the host sent before.
 void EffProcessor::applySetValue(int32 id, float value)
 {
-    const bool wasOn = activeSet[id] >= 0.5f;
-    activeSet[id] = value;
-    if (!differ(value, lastSentValues[id]))
+    lastSentValues[id] = value;
+    if (!differ(value, activeSet[id]))
         return;
-    const float plain = paramTable.plainOf(id, activeSet);
+    const float plain = paramTable.toPlain(id, value);
+    // Snaps the counts to whole numbers.
+    if (id == kTapRangeId || id == kNumberOfTapsId || id == kNumberOfSkipsId)
+    {
+        value = paramTable.toNormalized(id, plain);
+        lastSentValues[id] = value;
+        if (!differ(value, activeSet[id]))
+            return;
+    }
     // The synced time becomes the free one while the engine still syncs. A
     // switch that is off already (a host sending back a loaded state) keeps
     // the free time the set holds.
-    const bool switchedOff = wasOn && value < 0.5f;
+    const bool switchedOff = activeSet[id] >= 0.5f && value < 0.5f;
+    activeSet[id] = value;
     if (id == kPredelaySyncId && switchedOff)
         syncPredelayTimeToFree();
     if (id == kDelaySyncId && switchedOff)
         syncDelayTimeToFree();
-    // Snaps the counts to whole numbers.
-    if (id == kTapRangeId || id == kNumberOfTapsId || id == kNumberOfSkipsId)
-        activeSet[id] = paramTable.toNormalized(id, plain);
-    lastSentValues[id] = activeSet[id];
     engine.applyParameter(id, plain);
 }
 
@@ -540,7 +600,6 @@ void EffProcessor::processAudio(ProcessData& data)
     const int32 numSamples = std::max(data.numSamples, 0);
     engine.processBlock(aux ? aux->channelBuffers32 : nullptr, input.channelBuffers32,
                         output.channelBuffers32, numSamples);
-    writeBackTapPattern();
     activeHistory->tick(numSamples);
     sendMeterBlock();
 }

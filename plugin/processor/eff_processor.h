@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Steinberg
 {
@@ -33,6 +34,7 @@ public:
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     tresult PLUGIN_API connect(IConnectionPoint* other) SMTG_OVERRIDE;
     tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
+    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE;
     tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
     tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
@@ -62,6 +64,9 @@ private:
     void storeLimited(int32 id, float plain);
     void syncDelayTimeToFree();
     void syncPredelayTimeToFree();
+    // The engine's newest pattern into the active set; levels the set holds
+    // exactly as the engine has them stay, and the engine takes the others as
+    // they were stored.
     void writeBackTapPattern();
     void sendMeterBlock();
 
@@ -76,6 +81,7 @@ private:
     void runStateRequests();
     void applyStateValues(const float* values);
     void publishForStateCalls();
+    void publishTailSamples();
 
     std::unique_ptr<DataExchangeHandler> dataExchange;
     DataExchangeBlock currentExchangeBlock;
@@ -103,8 +109,14 @@ private:
     // processor is active, setState passes the loaded state through
     // loadedStates and process applies it at the start of its next block;
     // process publishes its values through liveStates at the end of every
-    // block, and getState writes the newest of the two. Nothing locks.
-    std::atomic<bool> processorActive{false};
+    // block, and getState writes the newest of the two. process never locks.
+    //
+    // The set-up and state calls may also come from different host threads
+    // at once (setState on one while another activates); they take turns on
+    // setupMutex, so that one thread at a time applies a state, activates or
+    // reads the UI side of the two buffers.
+    std::mutex setupMutex;
+    bool processorActive = false; // guarded by setupMutex
     std::atomic<bool> historyTickRequested{false};
     std::atomic<uint32> publishedTailSamples{0};
     TripleBuffer<StateSnapshot> loadedStates; // UI thread -> audio thread

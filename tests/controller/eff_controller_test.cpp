@@ -14,8 +14,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace MyCompanyName
 {
@@ -265,6 +267,38 @@ TEST_F(EffControllerTest, TextMessageIsWrittenToStandardError)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[EffController] received: hello\n");
 }
 
+// Texts longer than the 256 code units a message carries are cut there,
+// and a surrogate without its partner is written as U+FFFD.
+TEST_F(EffControllerTest, TextMessagesOfAnyLengthAndContent)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct
+    {
+        std::u16string text;
+        std::string written;
+    } cases[] = {
+        {std::u16string(300, u'a'), std::string(256, 'a')},
+        {std::u16string(256, u'b'), std::string(256, 'b')},
+        {{u'a', char16_t{0xD800}, u'b'}, "a" + replacement + "b"},
+        {{u'x', char16_t{0xDC00}}, "x" + replacement},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xE9\x20AC", "\xC3\xA9\xE2\x82\xAC"},
+        {std::u16string(255, u'c') + u"\xD83D\xDE00", std::string(255, 'c') + replacement},
+    };
+    for (const auto& textCase : cases)
+    {
+        IPtr<IMessage> message = owned(new HostMessage);
+        message->setMessageID("TextMessage");
+        message->getAttributes()->setString("Text", textCase.text.data());
+        testing::internal::CaptureStderr();
+        tresult result = kResultFalse;
+        EXPECT_NO_THROW(result = controller->notify(message));
+        EXPECT_EQ(result, kResultOk);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[EffController] received: " + textCase.written + "\n");
+    }
+}
+
 TEST_F(EffControllerTest, OtherMessagesAreNotTaken)
 {
     IPtr<IMessage> message = owned(new HostMessage);
@@ -272,6 +306,31 @@ TEST_F(EffControllerTest, OtherMessagesAreNotTaken)
     message->setMessageID("BinaryMessage");
     EXPECT_EQ(controller->notify(message), kResultFalse);
     EXPECT_EQ(controller->notify(nullptr), kInvalidArgument);
+}
+
+// The SDK's list parameters look their entries up unchecked.
+TEST_F(EffControllerTest, ListTextsOfValuesOutsideTheRange)
+{
+    const double nan = std::nan("");
+    for (ParamID id : {kPredelayDenominatorId, kDelayDenominatorId, kPredelayNumeratorMenuId,
+                       kDelayNumeratorMenuId})
+    {
+        SCOPED_TRACE(id);
+        const std::string first = text(id, 0.0);
+        const std::string last = text(id, 1.0);
+        for (double value : {-0.5, -1e300, nan})
+        {
+            std::string shown;
+            EXPECT_NO_THROW(shown = text(id, value));
+            EXPECT_EQ(shown, first) << value;
+        }
+        for (double value : {1.5, 1e300})
+        {
+            std::string shown;
+            EXPECT_NO_THROW(shown = text(id, value));
+            EXPECT_EQ(shown, last) << value;
+        }
+    }
 }
 
 TEST_F(EffControllerTest, UnknownIdsAndNaNValues)

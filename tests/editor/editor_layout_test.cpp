@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -173,6 +174,27 @@ PngHeader readPngHeader(const std::string& path)
     header.colourType = bytes[25];
     return header;
 }
+
+// One image of a bitmap as the library holds it: four bytes a pixel,
+// premultiplied.
+class Pixels
+{
+public:
+    explicit Pixels(const PlatformBitmapPtr& image)
+        : access(image ? image->lockPixels(true) : nullptr),
+          width(image ? static_cast<int>(image->getSize().x) : 0)
+    {
+    }
+
+    bool valid() const { return access != nullptr; }
+    const uint8_t* at(int x, int y) const
+    {
+        return access->getAddress() + size_t(y) * access->getBytesPerRow() + 4 * size_t(x);
+    }
+
+    const SharedPointer<IPlatformBitmapPixelAccess> access;
+    const int width;
+};
 
 struct TemplateSize
 {
@@ -349,6 +371,56 @@ TEST_F(EditorLayoutTest, LibraryLoadsEveryBitmapWithItsDoubleSizeImage)
         EXPECT_EQ(best->getScaleFactor(), 2.0);
         EXPECT_EQ(best->getSize(), CPoint(2 * b.width, 2 * b.height));
     }
+}
+
+// A right-aligned read-out ends as far inside its backdrop as the centred
+// texts stand from theirs: the backdrop's fill reaches 6 px past the text's
+// end before its edge or divider.
+TEST_F(EditorLayoutTest, RightAlignedTextsEndClearOfTheirBackdropsEdge)
+{
+    constexpr int kClearance = 6;
+    int fields = 0;
+    for (const UINode* node : description->getRootNode()->getChildren())
+    {
+        if (node->getName() != "template")
+            continue;
+        for (const UINode* view : children(*node))
+        {
+            if (attribute(*view, "text-alignment") != "right")
+                continue;
+            const std::string tag = attribute(*view, "control-tag");
+            SCOPED_TRACE(tag);
+            ++fields;
+            CBitmap* backdrop = description->getBitmap(attribute(*node, "bitmap").c_str());
+            ASSERT_NE(backdrop, nullptr);
+            const Pixels pixels(backdrop->getPlatformBitmap());
+            ASSERT_TRUE(pixels.valid());
+            CPoint origin, size, inset;
+            ASSERT_TRUE(view->getAttributes()->getPointAttribute("origin", origin));
+            ASSERT_TRUE(view->getAttributes()->getPointAttribute("size", size));
+            view->getAttributes()->getPointAttribute("text-inset", inset);
+
+            const int end = static_cast<int>(origin.x + size.x - inset.x);
+            const int row = static_cast<int>(origin.y + size.y / 2);
+            const uint8_t* fill = pixels.at(end - 1, row);
+            auto isFill = [&](int x)
+            {
+                const uint8_t* p = pixels.at(x, row);
+                for (int c = 0; c < 4; ++c)
+                    if (std::abs(p[c] - fill[c]) > 4)
+                        return false;
+                return true;
+            };
+            int edge = end;
+            while (edge < pixels.width && isFill(edge))
+                ++edge;
+            ASSERT_LT(edge, pixels.width) << "no edge right of the text";
+            EXPECT_GE(edge - end, kClearance);
+        }
+    }
+    // The custom view's three value fields and the two read-outs of the
+    // longest delay.
+    EXPECT_EQ(fields, 5);
 }
 
 TEST_F(EditorLayoutTest, TemplatesAreTheLayoutsFortyFourWithTheirSizes)

@@ -106,28 +106,34 @@ struct WheelCase
     double deltaY;
     bool shift;
     float expected;
+    int changes;
 };
 
 // Wheel increment 0.01 throughout.
 const WheelCase kWheelCases[] = {
-    {"TurnUpMovesRight", "horizontal", "false", 0.5f, 0., 1., false, 0.51f},
-    {"ShiftMovesATenth", "horizontal", "false", 0.5f, 0., 1., true, 0.501f},
-    {"TurnDownMovesLeft", "horizontal", "false", 0.5f, 0., -1., false, 0.49f},
-    {"SwipeMovesAsATurn", "horizontal", "false", 0.5f, 1., 0., false, 0.51f},
-    {"SwipeAndTurnAdd", "horizontal", "false", 0.5f, 1., 2., false, 0.53f},
-    {"ReversedMovesTheOtherWay", "horizontal", "true", 0.5f, 0., 1., false, 0.49f},
-    {"ReversedSwipe", "horizontal", "true", 0.5f, 1., 0., false, 0.49f},
-    {"VerticalMovesByMinusTheSum", "vertical", "false", 0.5f, 0., 1., false, 0.49f},
-    {"VerticalSwipe", "vertical", "false", 0.5f, -1., 0., false, 0.51f},
-    {"VerticalTopStyleTheOtherWay", "vertical", "true", 0.5f, 0., 1., false, 0.51f},
-    {"ClampedAtZero", "horizontal", "false", 0.005f, 0., -1., false, 0.f},
+    {"TurnUpMovesRight", "horizontal", "false", 0.5f, 0., 1., false, 0.51f, 1},
+    {"ShiftMovesATenth", "horizontal", "false", 0.5f, 0., 1., true, 0.501f, 1},
+    {"TurnDownMovesLeft", "horizontal", "false", 0.5f, 0., -1., false, 0.49f, 1},
+    {"SwipeMovesAsATurn", "horizontal", "false", 0.5f, 1., 0., false, 0.51f, 1},
+    {"SwipeAndTurnAdd", "horizontal", "false", 0.5f, 1., 2., false, 0.53f, 1},
+    {"ReversedMovesTheOtherWay", "horizontal", "true", 0.5f, 0., 1., false, 0.49f, 1},
+    {"ReversedSwipe", "horizontal", "true", 0.5f, 1., 0., false, 0.49f, 1},
+    {"VerticalMovesByMinusTheSum", "vertical", "false", 0.5f, 0., 1., false, 0.49f, 1},
+    {"VerticalSwipe", "vertical", "false", 0.5f, -1., 0., false, 0.51f, 1},
+    {"VerticalTopStyleTheOtherWay", "vertical", "true", 0.5f, 0., 1., false, 0.51f, 1},
+    {"ClampedAtZero", "horizontal", "false", 0.005f, 0., -1., false, 0.f, 1},
+    // The value stays, so no change notice; the event is still consumed and
+    // opens the edit gesture.
+    {"OpposedAxesLeaveTheValue", "horizontal", "false", 0.5f, 1., -1., false, 0.5f, 0},
+    {"NoDistanceLeavesTheValue", "horizontal", "false", 0.25f, 0., 0., false, 0.25f, 0},
+    {"FurtherTurnAtTheMaximum", "horizontal", "false", 1.f, 0., 1., false, 1.f, 0},
 };
 
 class WheelRuleTest : public CustomSliderTest, public ::testing::WithParamInterface<WheelCase>
 {
 };
 
-TEST_P(WheelRuleTest, MovesByIncrementTimesDistanceAndNotifiesOnce)
+TEST_P(WheelRuleTest, MovesByIncrementTimesDistanceInOneEditGesture)
 {
     const WheelCase& c = GetParam();
     build(c.orientation, c.reversed);
@@ -136,49 +142,13 @@ TEST_P(WheelRuleTest, MovesByIncrementTimesDistanceAndNotifiesOnce)
     EXPECT_TRUE(wheel(c.deltaX, c.deltaY, c.shift));
 
     EXPECT_FLOAT_EQ(slider->getValueNormalized(), c.expected);
-    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(listener.changes, c.changes);
     EXPECT_EQ(listener.beginEdits, 1);
     EXPECT_TRUE(slider->isEditing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WheelRuleTest, ::testing::ValuesIn(kWheelCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(CustomSliderTest, OpposedAxesLeaveTheValueWithoutChangeNoticeButConsume)
-{
-    build("horizontal", "false");
-    startAt(0.5f);
-
-    EXPECT_TRUE(wheel(1., -1.));
-
-    EXPECT_FLOAT_EQ(slider->getValueNormalized(), 0.5f);
-    EXPECT_EQ(listener.changes, 0);
-    EXPECT_EQ(listener.beginEdits, 1);
-}
-
-TEST_F(CustomSliderTest, EventWithoutDistanceStillOpensTheEditGesture)
-{
-    build("horizontal", "false");
-    startAt(0.25f);
-
-    EXPECT_TRUE(wheel(0., 0.));
-
-    EXPECT_FLOAT_EQ(slider->getValueNormalized(), 0.25f);
-    EXPECT_EQ(listener.changes, 0);
-    EXPECT_EQ(listener.beginEdits, 1);
-    EXPECT_TRUE(slider->isEditing());
-}
-
-TEST_F(CustomSliderTest, AtTheMaximumAFurtherTurnSendsNoChange)
-{
-    build("horizontal", "false");
-    startAt(1.f);
-
-    EXPECT_TRUE(wheel(0., 1.));
-
-    EXPECT_FLOAT_EQ(slider->getValueNormalized(), 1.f);
-    EXPECT_EQ(listener.changes, 0);
-}
 
 TEST_F(CustomSliderTest, FollowingEventsKeepOneEditGestureOpen)
 {

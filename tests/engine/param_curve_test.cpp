@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Points worked out by hand from each curve's formula.
 struct CurvePoint
@@ -51,7 +52,8 @@ TEST(ParamCurve, ConvertsBothWaysByItsFormula)
 {
     for (const CurvePoint& p : kPoints)
     {
-        EXPECT_NEAR(curveToNormalized(p.curve, p.a, p.b, p.plain), p.normalized, tolerance(p.normalized))
+        EXPECT_NEAR(curveToNormalized(p.curve, p.a, p.b, p.plain), p.normalized,
+                    tolerance(p.normalized))
             << "curve " << p.curve << " plain " << p.plain;
         EXPECT_NEAR(curveToPlain(p.curve, p.a, p.b, p.normalized), p.plain, tolerance(p.plain))
             << "curve " << p.curve << " normalized " << p.normalized;
@@ -78,18 +80,20 @@ TEST(ParamCurve, DecibelRoundTripsGains)
 {
     for (float gain : {1e-20f, 1e-3f, 0.5f, 1.0f, 4.0f})
     {
-        const float back = curveToPlain(kDecibel, -60.0f, 0.0f, curveToNormalized(kDecibel, -60.0f, 0.0f, gain));
+        const float back =
+            curveToPlain(kDecibel, -60.0f, 0.0f, curveToNormalized(kDecibel, -60.0f, 0.0f, gain));
         EXPECT_NEAR(back, gain, gain * 1e-5f) << gain;
     }
 }
 
 TEST(ParamCurve, NoCurveAndUnknownKindsGiveMinusOne)
 {
-    for (int32_t curve : {static_cast<int32_t>(kNoCurve), 10, -1, std::numeric_limits<int32_t>::max()})
+    for (int32_t curve :
+         {static_cast<int32_t>(kNoCurve), 10, -1, std::numeric_limits<int32_t>::max()})
     {
         EXPECT_EQ(curveToNormalized(curve, 0.0f, 1.0f, 0.5f), -1.0f) << curve;
         EXPECT_EQ(curveToPlain(curve, 0.0f, 1.0f, 0.5f), -1.0f) << curve;
     }
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int32_t kInterval48k = 96000;
 
@@ -58,7 +59,8 @@ TEST(ParamHistoryInterval, IsTwoSecondsOfSamples)
         float sampleRate;
         int32_t interval;
     };
-    const Case cases[] = {{44100.0f, 88200}, {48000.0f, 96000}, {96000.0f, 192000}, {22050.25f, 44101}};
+    const Case cases[] = {
+        {44100.0f, 88200}, {48000.0f, 96000}, {96000.0f, 192000}, {22050.25f, 44101}};
     for (const Case& c : cases)
     {
         float set[kSetSize] = {};
@@ -66,14 +68,14 @@ TEST(ParamHistoryInterval, IsTwoSecondsOfSamples)
         history.setSampleRate(c.sampleRate);
         history.init(kHistorySnapshots, kSetSize, set);
         set[0] = 1.0f;
-        history.tick(1);  // opens step 1: counting starts at the interval
+        history.tick(1); // opens step 1: counting starts at the interval
         set[0] = 2.0f;
-        history.tick(c.interval);  // exactly the interval: joins step 1
+        history.tick(c.interval); // exactly the interval: joins step 1
         history.undo();
         EXPECT_EQ(set[0], 0.0f) << c.sampleRate;
         history.redo();
         set[0] = 3.0f;
-        history.tick(1);  // one more: opens step 2
+        history.tick(1); // one more: opens step 2
         history.undo();
         EXPECT_EQ(set[0], 2.0f) << c.sampleRate;
     }
@@ -83,18 +85,18 @@ TEST_F(ParamHistoryTest, ExactlyTheIntervalJoinsAndOneSampleMoreOpens)
 {
     openStep(1.0f);
     changeAndTick(2.0f, kInterval48k - 512);
-    changeAndTick(3.0f, 512);  // 96000 since step 1 was opened
-    changeAndTick(4.0f, 1);    // 96001
+    changeAndTick(3.0f, 512); // 96000 since step 1 was opened
+    changeAndTick(4.0f, 1);   // 96001
     EXPECT_EQ(undo(), 3.0f);
     EXPECT_EQ(undo(), 0.0f);
 }
 
 TEST_F(ParamHistoryTest, TickWithoutSamplesRecordsIntoTheCurrentStep)
 {
-    changeAndTick(1.0f, 0);  // elapsed equals the interval, not more
+    changeAndTick(1.0f, 0); // elapsed equals the interval, not more
     EXPECT_EQ(undo(), 1.0f);
-    history.tick(kInterval48k + 1);  // unchanged set: nothing recorded
-    changeAndTick(2.0f, 0);          // but the interval has passed: opens
+    history.tick(kInterval48k + 1); // unchanged set: nothing recorded
+    changeAndTick(2.0f, 0);         // but the interval has passed: opens
     EXPECT_EQ(undo(), 1.0f);
 }
 
@@ -152,7 +154,7 @@ TEST_F(ParamHistoryTest, UndoThenAChangeBeforeOrAfterTheInterval)
 {
     struct Case
     {
-        int32_t samples;  // since the newest step was opened
+        int32_t samples; // since the newest step was opened
         float afterRedo;
         float afterUndo;
     };
@@ -177,13 +179,13 @@ TEST_F(ParamHistoryTest, UndoThenAChangeBeforeOrAfterTheInterval)
 
 TEST_F(ParamHistoryTest, ComparesBytesNotFloats)
 {
-    changeAndTick(-0.0f, kInterval48k + 1);  // equal as floats, differs in bits
+    changeAndTick(-0.0f, kInterval48k + 1); // equal as floats, differs in bits
     EXPECT_FALSE(std::signbit(undo()));
     EXPECT_TRUE(std::signbit(redo()));
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     openStep(nan);
-    history.tick(kInterval48k + 1);  // same bits: no change, no new step
+    history.tick(kInterval48k + 1); // same bits: no change, no new step
     EXPECT_TRUE(std::signbit(undo()));
 }
 
@@ -218,14 +220,15 @@ TEST(ParamHistoryWithoutRing, LeavesTheSetAlone)
     ParamHistory history;
     history.clear();
     history.setSampleRate(48000.0f);
-    auto exercise = [&] {
+    auto exercise = [&]
+    {
         history.tick(kInterval48k + 1);
         history.undo();
         history.redo();
         EXPECT_EQ(set[0], 7.0f);
     };
     exercise();
-    history.init(0, kSetSize, set);  // no snapshot fits: no ring
+    history.init(0, kSetSize, set); // no snapshot fits: no ring
     exercise();
     history.init(kHistorySnapshots, kSetSize, set);
     history.release();
@@ -233,4 +236,4 @@ TEST(ParamHistoryWithoutRing, LeavesTheSetAlone)
     history.release();
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const ParamTable table;
 
@@ -20,7 +21,7 @@ TEST(ParamTable, DefaultNormalizedValues)
         {kPredelayTimeId, 0.02f},
         {kOutputGainId, 0.5f},
         {kTapRangeId, 0.8000133f},
-        {kTapLevelEditFirstId, 0.85f},  // -9 dB
+        {kTapLevelEditFirstId, 0.85f}, // -9 dB
         {kNumberOfSkipsId, 0.0625f},
         {kDelayNumeratorId, 0.0625f},
         {kPredelayDenominatorId, 0.25f},
@@ -83,9 +84,9 @@ TEST(ParamTable, WholeNumberToPlainTruncates)
     const Case cases[] = {
         {kPredelayNumeratorId, 1.0f, 17.0f},
         {kPredelayNumeratorId, 0.5f, 8.0f},
-        {kPredelayDenominatorId, 0.2499f, 0.0f},  // 0.9996
+        {kPredelayDenominatorId, 0.2499f, 0.0f}, // 0.9996
         {kPredelayDenominatorId, 0.9999f, 3.0f},
-        {kPredelayDenominatorId, -0.2f, 0.0f},  // -0.8 toward zero, not -1
+        {kPredelayDenominatorId, -0.2f, 0.0f}, // -0.8 toward zero, not -1
         {kPredelayDenominatorId, -0.25f, -1.0f},
         {kDelayNumeratorId, 1.5f, 24.0f},
     };
@@ -125,4 +126,4 @@ TEST(ParamTable, PlainOfReadsTheArrayAtTheId)
     EXPECT_EQ(table.plainOf(kOutputGainId, values), -12.0f);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(ParamTitles, SingleParametersAndFamilies)
 {
@@ -45,4 +46,4 @@ TEST(ParamTitles, OnlyTheRegisteredIdsHaveATitle)
     EXPECT_EQ(kNumParameters, 130);
 }
 
-}  // namespace
+} // namespace

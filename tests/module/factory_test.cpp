@@ -33,6 +33,12 @@ protected:
     LoadedModule module{builtBundle()};
 };
 
+// A record's text as a std::string, from 8- or 16-bit characters (ASCII).
+std::string narrow(const char8* text)
+{
+    return text;
+}
+
 std::string narrow(const char16* text)
 {
     std::string result;
@@ -98,6 +104,26 @@ const ExpectedClass expectedClasses[] = {
     {&Vst::EffControllerUID, "Component Controller Class", "Morlune 2 Controller", 0, ""},
 };
 
+// The fields every class record carries (PClassInfo, PClassInfo2, PClassInfoW).
+template <typename Record> void expectClassFields(const Record& info, const ExpectedClass& expected)
+{
+    EXPECT_EQ(FUID::fromTUID(info.cid), *expected.cid);
+    EXPECT_EQ(info.cardinality, 2147483647);
+    EXPECT_STREQ(info.category, expected.category);
+    EXPECT_EQ(narrow(info.name), expected.name);
+}
+
+// The fields the second and the Unicode record add.
+template <typename Record>
+void expectExtendedFields(const Record& info, const ExpectedClass& expected)
+{
+    EXPECT_EQ(info.classFlags, expected.classFlags);
+    EXPECT_STREQ(info.subCategories, expected.subCategories);
+    EXPECT_EQ(narrow(info.vendor), "");
+    EXPECT_EQ(narrow(info.version), "2.0.0.0");
+    EXPECT_EQ(narrow(info.sdkVersion), kVstVersionString);
+}
+
 TEST_F(FactoryTest, ClassRecordsInTheirOrder)
 {
     IPtr<IPluginFactory> factory = owned(module.factory());
@@ -112,31 +138,17 @@ TEST_F(FactoryTest, ClassRecordsInTheirOrder)
         SCOPED_TRACE(expected.name);
         PClassInfo info;
         ASSERT_EQ(factory->getClassInfo(index, &info), kResultOk);
-        EXPECT_EQ(FUID::fromTUID(info.cid), *expected.cid);
-        EXPECT_EQ(info.cardinality, 2147483647);
-        EXPECT_STREQ(info.category, expected.category);
-        EXPECT_STREQ(info.name, expected.name);
+        expectClassFields(info, expected);
 
         PClassInfo2 info2;
         ASSERT_EQ(factory2->getClassInfo2(index, &info2), kResultOk);
-        EXPECT_EQ(FUID::fromTUID(info2.cid), *expected.cid);
-        EXPECT_EQ(info2.cardinality, 2147483647);
-        EXPECT_STREQ(info2.category, expected.category);
-        EXPECT_STREQ(info2.name, expected.name);
-        EXPECT_EQ(info2.classFlags, expected.classFlags);
-        EXPECT_STREQ(info2.subCategories, expected.subCategories);
-        EXPECT_STREQ(info2.vendor, "");
-        EXPECT_STREQ(info2.version, "2.0.0.0");
-        EXPECT_STREQ(info2.sdkVersion, kVstVersionString);
+        expectClassFields(info2, expected);
+        expectExtendedFields(info2, expected);
 
         PClassInfoW infoW;
         ASSERT_EQ(factory3->getClassInfoUnicode(index, &infoW), kResultOk);
-        EXPECT_EQ(FUID::fromTUID(infoW.cid), *expected.cid);
-        EXPECT_EQ(narrow(infoW.name), expected.name);
-        EXPECT_EQ(infoW.classFlags, expected.classFlags);
-        EXPECT_STREQ(infoW.subCategories, expected.subCategories);
-        EXPECT_EQ(narrow(infoW.version), "2.0.0.0");
-        EXPECT_EQ(narrow(infoW.sdkVersion), kVstVersionString);
+        expectClassFields(infoW, expected);
+        expectExtendedFields(infoW, expected);
     }
     PClassInfo2 beyond;
     EXPECT_NE(factory2->getClassInfo2(2, &beyond), kResultOk);

@@ -2,11 +2,14 @@
 
 #include "param_ids.h"
 
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -99,6 +102,29 @@ TEST(EffProcessorHostInput, MissingChannelBuffersAreNotTouched)
     data.outputs[0].channelBuffers32[1] = secondOutput;
     host.processBlock(kBlock);
     EXPECT_EQ(insaneSamples(host, kBlock), 0);
+}
+
+// The processor takes no message; a text longer than a message carries, or
+// one with a surrogate without its partner, is read no further than its
+// buffer and throws nothing.
+TEST(EffProcessorHostInput, TextMessagesOfAnyLengthAndContent)
+{
+    TestHost host;
+    for (const std::u16string& text :
+         {std::u16string(300, u'a'), std::u16string{u'a', char16_t{0xD800}, u'b'},
+          std::u16string(255, u'c') + u"\xD83D\xDE00"})
+    {
+        IPtr<IMessage> message = owned(new HostMessage);
+        message->setMessageID("TextMessage");
+        message->getAttributes()->setString("Text", text.data());
+        tresult result = kResultFalse;
+        EXPECT_NO_THROW(result = host.processor().notify(message));
+        EXPECT_EQ(result, kResultOk);
+    }
+    IPtr<IMessage> other = owned(new HostMessage);
+    other->setMessageID("BinaryMessage");
+    EXPECT_EQ(host.processor().notify(other), kResultFalse);
+    EXPECT_EQ(host.processor().notify(nullptr), kInvalidArgument);
 }
 
 } // namespace

@@ -81,6 +81,46 @@ TEST(EffProcessorState, LoadRestoresSavedValuesAndSound)
         ASSERT_NEAR(actual[frame], expected[frame], 1e-5f) << "frame " << frame;
 }
 
+// Save, load and save again give the first save's bytes: the tap pattern
+// written back after the load is the one the state holds.
+TEST(EffProcessorState, ASavedStateLoadsBackBitForBit)
+{
+    const std::vector<std::vector<ParamPoint>> edits = {
+        {},
+        {{kTapLevelEditFirstId, 1e-4}, {kTapLevelEditFirstId + 3, 0.0123}},
+        {{kNumberOfTapsId, table.toNormalized(kNumberOfTapsId, 7.0f)},
+         {kNumberOfSkipsId, table.toNormalized(kNumberOfSkipsId, 3.0f)},
+         {kTapRangeId, table.toNormalized(kTapRangeId, -59.5f)}},
+        {{kTapRangeId, table.toNormalized(kTapRangeId, -0.5f)}},
+        {{kTapActiveEditFirstId + 9, 1.0}, {kTapLevelEditFirstId + 9, 0.001}},
+    };
+    for (size_t index = 0; index < edits.size(); ++index)
+    {
+        TestHost original;
+        original.processBlock(512, edits[index]);
+        const std::vector<float> saved = original.saveState();
+
+        TestHost restored;
+        ASSERT_EQ(restored.loadState(saved), kResultOk);
+        restored.processBlock(512);
+        const std::vector<float> resaved = restored.saveState();
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(resaved[i], saved[i]) << "edit " << index << ", value " << i;
+    }
+}
+
+TEST(EffProcessorState, TapLevelsAreSavedAsTheHostSentThem)
+{
+    TestHost host;
+    const std::vector<ParamPoint> levels = {{kTapLevelEditFirstId, 1e-4},
+                                            {kTapLevelEditFirstId + 3, 0.0123},
+                                            {kTapLevelEditFirstId + 9, 0.001}};
+    host.processBlock(512, levels);
+    const std::vector<float> saved = host.saveState();
+    for (const ParamPoint& point : levels)
+        EXPECT_EQ(saved[point.id], static_cast<float>(point.value)) << "id " << point.id;
+}
+
 TEST(EffProcessorState, LoadReportsOnlyValuesThatDifferFromTheLastSent)
 {
     TestHost host;

@@ -108,6 +108,17 @@ void TestHost::processBlock(int32 numSamples, const std::vector<ParamPoint>& poi
     effProcessor->process(data);
 }
 
+void TestHost::processInput(const std::vector<float>& input)
+{
+    fillChanges({});
+    const auto numSamples = static_cast<int32>(input.size());
+    for (int32 channel = 0; channel < data.inputs[0].numChannels; ++channel)
+        std::copy(input.begin(), input.end(), data.inputs[0].channelBuffers32[channel]);
+    data.numSamples = numSamples;
+    data.inputParameterChanges = &changes;
+    effProcessor->process(data);
+}
+
 std::optional<MeterBlock> TestHost::nextMeterBlock()
 {
     const int32 sentBefore = dataExchange->numSent;

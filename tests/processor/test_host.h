@@ -83,6 +83,8 @@ public:
     // channel, carrying the points (one queue per id, points in order).
     void processBlock(int32 numSamples, const std::vector<ParamPoint>& points = {},
                       float inputLevel = 0.25f);
+    // One block of the given samples on every channel, without points.
+    void processInput(const std::vector<float>& input);
     // Renders silent blocks of 512 frames until the processor sends a meter
     // block; none after 100 blocks gives nothing.
     std::optional<MeterBlock> nextMeterBlock();

@@ -4,13 +4,16 @@
 //
 // writes NAME.png and NAME_2x.png for each image. Button images hold their
 // two states stacked: the upper half off or released, the lower half on or
-// pressed.
+// pressed. The images are those editor.uidesc names; the build passes their
+// names (MORLUNE_BITMAP_NAMES) and refuses a table that differs from them.
 
 #include "painting.h"
 #include "png_output.h"
+#include "version.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace artwork
@@ -97,10 +100,12 @@ void drawBackground(cairo_t* cr)
     // Tap editing area; the tap views draw their own background inside.
     drawPanel(cr, 26, 120, 628, 200);
 
-    // Read-outs of the longest delay.
+    // Read-outs of the longest delay. Their texts fill their fields, so the
+    // backdrop makes the room: its divider and right edge stand 6 px clear of
+    // each field's end, as the centred fields' texts stand from their edges.
     text(cr, "MAX DELAY", 121, 335.5, 8, true, kLabel, Align::kRight, 1.2);
-    inset(cr, 127, 324, 132, 22, 3);
-    cairo_rectangle(cr, 190.5, 328, 1, 14);
+    inset(cr, 127, 324, 135, 22, 3);
+    cairo_rectangle(cr, 191, 328, 1, 14);
     setColour(cr, kPanelEdge);
     cairo_fill(cr);
 }
@@ -165,7 +170,10 @@ void drawSplash(cairo_t* cr)
     }
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
-    text(cr, "Version 2.0.0", 340, 294, 10, false, kLabel, Align::kCentre);
+    const std::string version = "Version " + std::to_string(MORLUNE_VERSION_MAJOR) + "." +
+                                std::to_string(MORLUNE_VERSION_MINOR) + "." +
+                                std::to_string(MORLUNE_VERSION_RELEASE);
+    text(cr, version.c_str(), 340, 294, 10, false, kLabel, Align::kCentre);
     text(cr, "QUILLMERE", 340, 313, 9.5, true, kText, Align::kCentre, 2.5);
     text(cr, "Click to close", 340, 342, 8, false, kDim, Align::kCentre);
 }
@@ -708,7 +716,7 @@ struct Image
     void (*draw)(cairo_t*);
 };
 
-const Image kImages[] = {
+constexpr Image kImages[] = {
     {"background", 680, 360, PngFormat::kRgba16, drawBackground},
     {"splash", 680, 360, PngFormat::kRgba16, drawSplash},
     {"about", 80, 20, PngFormat::kRgba16, drawAbout},
@@ -746,18 +754,52 @@ const Image kImages[] = {
     {"vu_black", 8, 330, PngFormat::kRgba16, drawVuBlack},
 };
 
+constexpr const char* kDescribedNames[] = {MORLUNE_BITMAP_NAMES};
+
+constexpr bool sameName(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+constexpr bool isDescribed(const char* name)
+{
+    for (const char* described : kDescribedNames)
+        if (sameName(described, name))
+            return true;
+    return false;
+}
+
+constexpr bool isDrawn(const char* name)
+{
+    for (const Image& image : kImages)
+        if (sameName(image.name, name))
+            return true;
+    return false;
+}
+
+// One image for each described bitmap, and no other.
+constexpr bool drawsTheDescribedBitmaps()
+{
+    if (std::size(kImages) != std::size(kDescribedNames))
+        return false;
+    for (const Image& image : kImages)
+        if (!isDescribed(image.name))
+            return false;
+    for (const char* described : kDescribedNames)
+        if (!isDrawn(described))
+            return false;
+    return true;
+}
+static_assert(drawsTheDescribedBitmaps(), "the images drawn here differ from the bitmaps that "
+                                          "editor.uidesc names");
+
 bool render(const Image& image, int scale, const std::string& folder)
 {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
-    cairo_t* cr = cairo_create(surface);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_scale(cr, scale, scale);
+    cairo_t* cr = createContext(surface, scale);
     image.draw(cr);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);

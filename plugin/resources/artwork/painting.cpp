@@ -6,6 +6,19 @@
 namespace artwork
 {
 
+cairo_t* createContext(cairo_surface_t* surface, int scale)
+{
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_scale(cr, scale, scale);
+    return cr;
+}
+
 void setColour(cairo_t* cr, const Colour& c)
 {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
@@ -97,15 +110,17 @@ double text(cairo_t* cr, const char* s, double x, double cy, double size, bool b
     cairo_text_extents(cr, "H", &capital);
     const double baseline = cy - capital.y_bearing / 2.0;
 
-    setColour(cr, colour);
+    // Outlines, not shown glyphs: cairo places shown glyphs on whole pixels,
+    // which spreads tracked letters unevenly at 1x.
     forEachLetter(cr, s,
                   [&](const char* letter, double advance)
                   {
                       cairo_move_to(cr, pen, baseline);
-                      cairo_show_text(cr, letter);
+                      cairo_text_path(cr, letter);
                       pen += advance + tracking;
                   });
-    cairo_new_path(cr);
+    setColour(cr, colour);
+    cairo_fill(cr);
     return width;
 }
 

@@ -45,6 +45,10 @@ enum class Align
     kRight,
 };
 
+// A context on the surface in 1x coordinates for an image drawn at scale
+// (1 or 2), with unhinted text.
+cairo_t* createContext(cairo_surface_t* surface, int scale);
+
 void setColour(cairo_t* cr, const Colour& c);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);
 void verticalGradient(cairo_t* cr, double y0, const Colour& top, double y1, const Colour& bottom);
