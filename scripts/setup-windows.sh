@@ -108,7 +108,7 @@ sdk_copy() {
 wx_options=(--host=x86_64-w64-mingw32 --with-msw --disable-shared --without-subdirs
   --disable-all-features --enable-intl --enable-file --enable-ffile --enable-longlong
   --enable-dynlib --enable-dynamicloader --enable-regkey --enable-wxdib --enable-uxtheme
-  --enable-ole --enable-dataobj --enable-variant --enable-image --enable-menus
+  --enable-ole --enable-dataobj --enable-variant --enable-streams --enable-image --enable-menus
   --enable-menubar --enable-cmdline --enable-stdpaths --enable-log --enable-loggui
   --enable-msgdlg --enable-button --enable-checkbox --enable-stattext --enable-textctrl
   --disable-accessibility --without-libpng --without-libjpeg --without-libtiff

@@ -22,7 +22,17 @@ sdk_tree="${1:-$(bash "$root/scripts/setup.sh" | tail -n1)}"
 setup=$(bash "$root/scripts/setup-windows.sh" "$sdk_tree" | tail -n3)
 { read -r sdk; read -r wxconfig; read -r gtest; } <<<"$setup"
 
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# new_prefix DIR: a Wine prefix made anew, before any program runs in it.
+new_prefix() {
+  rm -rf "$1"
+  WINEPREFIX="$1" wineboot --init >/dev/null 2>&1
+  WINEPREFIX="$1" timeout 120 wineserver -w
+}
+
 step "Windows cross-build: module, validator, installer, engine tests"
+# The build runs the module-info tool and lists the engine's tests in this prefix.
+[[ -d "$build/wineprefix/drive_c" ]] || new_prefix "$build/wineprefix"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/mingw-w64-toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DMORLUNE_SDK_DIR="$sdk" -DMORLUNE_BENCHMARKS=OFF \
   -DwxWidgets_CONFIG_EXECUTABLE="$wxconfig" -DMORLUNE_WINDOWS_PREFIXES="$gtest;${wxconfig%/bin/*}" \
@@ -40,8 +50,7 @@ for f in "$module" "$bundle/Contents/Resources/moduleinfo.json" "$bundle/Content
   [[ -f "$f" ]] || fail "missing $f"
 done
 
-# Wine, with its own X display for the windows that programs make (shown or not).
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# An X display of its own for the windows that programs make, shown or not.
 xvfb_fd=$(mktemp)
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$xvfb_fd" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -70,7 +79,6 @@ exports=$($triple-objdump -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Tabl
 echo "exports: $exports"
 [[ "$exports" == "ExitDll GetPluginFactory InitDll " ]] || fail "the module exports $exports"
 system32="$build/wineprefix/drive_c/windows/system32"
-[[ -d "$system32" ]] || fail "no Wine prefix at $build/wineprefix"
 imports=$($triple-objdump -p "$module" | awk '/DLL Name:/ {print $3}' | sort -fu)
 echo "imports:" $imports
 for dll in $imports; do
@@ -97,9 +105,7 @@ done
 
 step "installer's silent mode under Wine, in a fresh prefix"
 prefix="$build/wine-install"
-rm -rf "$prefix"
-WINEPREFIX="$prefix" wineboot --init >/dev/null 2>&1
-WINEPREFIX="$prefix" timeout 120 wineserver -w
+new_prefix "$prefix"
 cp "$tar_stand_in" "$prefix/drive_c/windows/system32/tar.exe"
 status=0
 in_wine "$prefix" 120 "$installer" -s >"$build/installer.log" 2>&1 || status=$?
@@ -133,8 +139,10 @@ echo "uninstall key:"; sed 's/^/  /' <<<"$values"
 in_wine "$prefix" 60 cmd /c 'C:\Program Files\Common Files\VST3\Morlune_2.vst3\uninstall.bat' \
   >/dev/null 2>&1 || true
 WINEPREFIX="$prefix" timeout 60 wineserver -w || true
-[[ ! -e "$target" ]] || fail "uninstall.bat left $target"
+# Wine's cmd holds the running script open, so the emptied folder that held it may stay.
+left=$(find "$target" -mindepth 1 2>/dev/null | head -n5)
+[[ -z "$left" ]] || fail "uninstall.bat left $left"
 if in_wine "$prefix" 60 reg query "$key" >/dev/null 2>&1; then fail "uninstall.bat left the uninstall key"; fi
-echo "uninstall.bat removed the key and the files"
+echo "uninstall.bat removed the key and the files$([[ -d "$target" ]] && echo " (Wine keeps the emptied folder)")"
 
 echo; echo "Windows checks passed"

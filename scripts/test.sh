@@ -2,8 +2,9 @@
 # Sets up the machine, checks the sources' format, builds, and runs every
 # test: the unit tests plain and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, the SDK's validator and a headless Ardour on the
-# plug-in bundle, the processor's thread test under ThreadSanitizer, and the
-# benchmarks in a short mode.
+# plug-in bundle, the processor's thread test under ThreadSanitizer, the
+# benchmarks in a short mode, and the Windows build under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sdk=$(bash "$root/scripts/setup.sh" | tail -n1)
@@ -68,4 +69,7 @@ if compgen -G "$root/build/release/benchmarks/*_bench" >/dev/null; then
     "$b" --benchmark_min_time=0.01
   done
 fi
+step "the Windows build, cross-built with MinGW-w64 and checked under Wine"
+bash "$root/scripts/test-windows.sh" "$sdk"
+
 echo; echo "all tests passed"
