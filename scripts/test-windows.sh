@@ -25,8 +25,8 @@ setup=$(bash "$root/scripts/setup-windows.sh" "$sdk_tree" | tail -n3)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # new_prefix DIR: a Wine prefix made anew, before any program runs in it.
 new_prefix() {
-  rm -rf "$1"
-  WINEPREFIX="$1" wineboot --init >/dev/null 2>&1
+  rm -rf "$1" && mkdir -p "$1"
+  WINEPREFIX="$1" wineboot --init >/dev/null 2>&1 || fail "Wine could not make the prefix $1"
   WINEPREFIX="$1" timeout 120 wineserver -w
 }
 
