@@ -74,8 +74,8 @@ in_wine() {
 winpath() { WINEPREFIX="$1" winepath -w "$2" 2>/dev/null; }
 
 step "module: exports and imports"
-exports=$($triple-objdump -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
-  | awk 'NF == 3 {print $3}' | sort | tr '\n' ' ')
+exports=$($triple-objdump -p "$module" | sed -n '/Name Pointer\] Table/,/^$/{/Name Pointer/d;p}' \
+  | awk 'NF {print $NF}' | sort | tr '\n' ' ')
 echo "exports: $exports"
 [[ "$exports" == "ExitDll GetPluginFactory InitDll " ]] || fail "the module exports $exports"
 system32="$build/wineprefix/drive_c/windows/system32"
@@ -120,7 +120,7 @@ printf 'REG DELETE "%s" /f\n@RD /S /Q "%s"' \
   'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quill Mere Morlune 2.0' \
   'C:\Program Files\Common Files\VST3\Morlune_2.vst3' | cmp - "$target/uninstall.bat" \
   || fail "uninstall.bat is not the expected script"
-echo "installed: $(cd "$target" && find . -type f | wc -l) files, equal to the built bundle, and uninstall.bat"
+echo "installed: the built bundle's $(cd "$bundle" && find . -type f | wc -l) files, and uninstall.bat"
 
 key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quill Mere Morlune 2.0'
 values=$(in_wine "$prefix" 60 reg query "$key" | tr -d '\r' | grep -E '^\s+\S+\s+REG_' \
