@@ -111,8 +111,8 @@ status=0
 in_wine "$prefix" 120 "$installer" -s >"$build/installer.log" 2>&1 || status=$?
 ((status != 124)) || fail "the installer's silent mode did not end by itself within 120 s"
 ((status == 0)) || { cat "$build/installer.log"; fail "the installer ended with $status"; }
-# The batch files run on after the installer has ended.
-WINEPREFIX="$prefix" timeout 120 wineserver -w || fail "the installer's batch files did not end"
+# Whatever the installer started in Wine ends before the files are looked at.
+WINEPREFIX="$prefix" timeout 120 wineserver -w || fail "programs the installer started did not end"
 
 target="$prefix/drive_c/Program Files/Common Files/VST3/Morlune_2.vst3"
 diff -r -x uninstall.bat "$bundle" "$target" || fail "the installed bundle differs from the built one"
