@@ -1,6 +1,8 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (POSIX threads, for
-# std::thread and std::mutex). Programs built here run under Wine, in the Wine
-# prefix named by MORLUNE_WINEPREFIX (default: a prefix inside the build folder).
+# std::thread and std::mutex). Libraries built for Windows are found below the
+# prefixes listed in MORLUNE_WINDOWS_PREFIXES (wxMSW, GoogleTest). Programs built
+# here run under Wine, in the Wine prefix named by MORLUNE_WINEPREFIX (default: a
+# prefix inside the build folder).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
