@@ -1,6 +1,7 @@
 #include "eff_controller.h"
 
 #include "controller_param_table.h"
+#include "meter_block_poll.h"
 #include "param_ids.h"
 #include "processor_state.h"
 #include "text_message.h"
@@ -51,12 +52,16 @@ FUnknown* EffController::createInstance(void* /*context*/)
     }
 }
 
-EffController::EffController() : dataExchangeReceiver(this) {}
+EffController::EffController()
+    : dataExchangeReceiver(this), meterBlockPolling([this] { pollMeterBlocks(); })
+{
+}
 
 EffController::~EffController() = default;
 
 tresult PLUGIN_API EffController::terminate()
 {
+    meterBlockPolling.stop();
     return EditControllerEx1::terminate();
 }
 
@@ -206,6 +211,22 @@ EffController::createSubController(VSTGUI::UTF8StringPtr name,
     auto* messageController = new MessageController(this);
     addMessageController(messageController);
     return messageController;
+}
+
+void EffController::didOpen(VSTGUI::VST3Editor* /*editor*/)
+{
+    meterBlockPolling.editorOpened();
+}
+
+void EffController::willClose(VSTGUI::VST3Editor* /*editor*/)
+{
+    meterBlockPolling.editorClosed();
+}
+
+void EffController::pollMeterBlocks()
+{
+    if (getPeer())
+        sendMessageID(kMeterBlockPollMessageId);
 }
 
 void EffController::addMessageController(MessageController* messageController)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eff_ui_message_controller.h"
+#include "meter_block_polling.h"
 
 #include "pluginterfaces/vst/ivstdataexchange.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -64,6 +65,8 @@ public:
     VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name,
                                              const VSTGUI::IUIDescription* description,
                                              VSTGUI::VST3Editor* editor) override;
+    void didOpen(VSTGUI::VST3Editor* editor) override;
+    void willClose(VSTGUI::VST3Editor* editor) override;
 
     // IDataExchangeReceiver
     void PLUGIN_API queueOpened(Steinberg::Vst::DataExchangeUserContextID userContextID,
@@ -96,7 +99,12 @@ private:
     void followNumeratorMenu(Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
                              const float* values);
 
+    // Asks the processor for its waiting meter blocks where the host
+    // carries them as messages.
+    void pollMeterBlocks();
+
     Steinberg::Vst::DataExchangeReceiverHandler dataExchangeReceiver;
+    MeterBlockPolling meterBlockPolling;
     // fast input L, R, output L, R, then the same four slow
     float meterValues[kNumMeters] = {};
     std::vector<MessageController*> messageControllers;

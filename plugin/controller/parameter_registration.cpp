@@ -143,6 +143,7 @@ tresult PLUGIN_API EffController::initialize(FUnknown* context)
     add.family(kTapLevelEzFirstId, 0, kReadOnlyDisplay, 0.);
     add.family(kSkipActiveEzFirstId, 1, kReadOnlyDisplay, 0.);
 
+    meterBlockPolling.start();
     return kResultOk;
 }
 

@@ -21,6 +21,7 @@ namespace
 {
 
 constexpr DataExchangeBlock kInvalidBlock{nullptr, 0, InvalidDataExchangeBlockID};
+constexpr float kNotToldYet = -1.0f; // differs from every normalized value
 
 // Float comparison where a NaN on either side counts as no difference.
 bool differ(float a, float b)
@@ -96,6 +97,9 @@ EffProcessor::EffProcessor()
         if (id >= kSetFirstId)
             liveValues[id + kSetBOffset] = value;
         lastSentValues[id] = value;
+        // the host's own defaults are not all the table's: the first block
+        // tells it every value
+        hostValues[id] = kNotToldYet;
     }
     selectActiveSet();
 }
@@ -117,16 +121,7 @@ FUnknown* EffProcessor::createInstance(void* /*context*/)
 
 void EffProcessor::createDataExchange()
 {
-    dataExchange = std::make_unique<DataExchangeHandler>(
-        this,
-        [](DataExchangeHandler::Config& config, const ProcessSetup& /*setup*/)
-        {
-            config.blockSize = sizeof(MeterBlock);
-            config.numBlocks = 1;
-            config.alignment = 0;
-            config.userContextID = 0;
-            return true;
-        });
+    dataExchange = std::make_unique<MeterExchange>(this);
 }
 
 tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
@@ -189,11 +184,14 @@ tresult PLUGIN_API EffProcessor::disconnect(IConnectionPoint* other)
     return AudioEffect::disconnect(other);
 }
 
-// Takes no message; the text of a "TextMessage" goes to receiveText.
+// Data-exchange messages go to the exchange; the text of a "TextMessage"
+// goes to receiveText.
 tresult PLUGIN_API EffProcessor::notify(IMessage* message)
 {
     if (!message)
         return kInvalidArgument;
+    if (dataExchange && dataExchange->onMessage(message))
+        return kResultOk;
     char8 text[kTextMessageBytes];
     if (readTextMessage(*message, text))
         return receiveText(text);
@@ -346,8 +344,8 @@ void EffProcessor::publishTailSamples()
 
 void EffProcessor::discardExchangeBlock()
 {
-    // The SDK's message fallback frees only the blocks it holds when its
-    // queue closes: the held one goes back first, unsent.
+    // A host's queue may free only the blocks it holds when it closes: the
+    // held one goes back first, unsent.
     if (currentExchangeBlock.blockID != InvalidDataExchangeBlockID)
         dataExchange->discardCurrentBlock();
     currentExchangeBlock = kInvalidBlock;
@@ -442,6 +440,7 @@ tresult PLUGIN_API EffProcessor::process(ProcessData& data)
         data.symbolicSampleSize == kSample32)
         processAudio(data);
 
+    reportChangesToHost(data.outputParameterChanges);
     publishForStateCalls();
     return kResultOk;
 }
@@ -466,6 +465,8 @@ void EffProcessor::applyParameterChanges(IParameterChanges& changes)
             continue;
         const ParamID id = queue->getParameterId();
         const auto value = static_cast<float>(std::clamp(lastValue, 0.0, 1.0));
+        if (id <= static_cast<ParamID>(kSetLastId))
+            hostValues[id] = value;
         if (id <= static_cast<ParamID>(kEditTapsId))
             applySharedValue(static_cast<int32>(id), value);
         else if (id <= static_cast<ParamID>(kSetLastId))
@@ -634,7 +635,7 @@ void EffProcessor::sendMeterBlock()
     block.changedMask = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)
     {
-        const float value = id < kNumSharedValues ? liveValues[id] : activeSet[id];
+        const float value = liveValueOf(id);
         block.values[id] = value;
         if (differ(value, lastSentValues[id]))
         {
@@ -645,6 +646,33 @@ void EffProcessor::sendMeterBlock()
 
     dataExchange->sendCurrentBlock();
     currentExchangeBlock = dataExchange->getCurrentOrNewBlock();
+}
+
+float EffProcessor::liveValueOf(int32 id) const
+{
+    return id < kNumSharedValues ? liveValues[id] : activeSet[id];
+}
+
+// The values the processor changed itself reach the host in the same block,
+// whether or not the controller hears of them: with the editor closed some
+// hosts give the module no run loop, and so no meter block reaches the
+// controller.
+void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
+{
+    if (!outputs)
+        return;
+    for (int32 id = 0; id <= kSetLastId; ++id)
+    {
+        const float value = liveValueOf(id);
+        // the set's first id names no parameter
+        if (id == kSetFirstId || !differ(value, hostValues[id]))
+            continue;
+        int32 queueIndex = 0;
+        int32 pointIndex = 0;
+        IParamValueQueue* queue = outputs->addParameterData(static_cast<ParamID>(id), queueIndex);
+        if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
+            hostValues[id] = value;
+    }
 }
 
 } // namespace Vst

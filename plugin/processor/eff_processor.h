@@ -1,13 +1,13 @@
 #pragma once
 
 #include "meter_block.h"
+#include "meter_exchange.h"
 #include "param_history.h"
 #include "param_table.h"
 #include "processor_state.h"
 #include "tap_delay_engine.h"
 #include "triple_buffer.h"
 
-#include "public.sdk/source/vst/utility/dataexchange.h"
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
 #include <atomic>
@@ -69,6 +69,8 @@ private:
     // they were stored.
     void writeBackTapPattern();
     void sendMeterBlock();
+    float liveValueOf(int32 id) const;
+    void reportChangesToHost(IParameterChanges* outputs);
 
     void applyParameterChanges(IParameterChanges& changes);
     void applySharedValue(int32 id, float value);
@@ -83,7 +85,7 @@ private:
     void publishForStateCalls();
     void publishTailSamples();
 
-    std::unique_ptr<DataExchangeHandler> dataExchange;
+    std::unique_ptr<MeterExchange> dataExchange;
     DataExchangeBlock currentExchangeBlock;
     ParamTable paramTable;
     TapDelayEngine engine;
@@ -92,6 +94,9 @@ private:
     ParamHistory historyB;
     // Per id 0-48: the value last applied from the host or reported in a block.
     float lastSentValues[MeterBlock::kNumValues] = {};
+    // Per id 0-48: the value the host last sent or was last told of through
+    // the output parameter changes.
+    float hostValues[MeterBlock::kNumValues] = {};
     // Every normalized value in the layout of the state stream.
     float liveValues[kNumStateValues] = {};
     float* activeSet; // activeSet[id] is the active set's value of id 3-48

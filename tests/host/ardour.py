@@ -73,8 +73,9 @@ class Ardour:
     def render(self, name, plugin, settings, impulses_s, length_s):
         """Renders a session whose track holds impulses at impulses_s and runs
         the plug-in with settings ("param:TITLE=VALUE", "tempo:BEAT=BPM").
-        Returns (rate, channels, log)."""
-        session = os.path.join(self.work, name)
+        Returns (rate, channels, log, retries): retries tells, one line per
+        failed export, why it was repeated."""
+        session = self.session_dir(name)
         out, err = self._run("ardour7-lua", ["ardour7-lua", os.path.join(HERE, "make_session.lua"),
                                              session, name, plugin] + list(settings), 300)
         if err:
@@ -82,10 +83,10 @@ class Ardour:
         put_impulses.main(session, name, length_s, impulses_s)
 
         target = os.path.join(self.work, name + ".wav")
-        problems = []
+        retries = []
         # ardour7-export now and then stalls before its first cycle or aborts
-        # in its own clean-up (the SDK's example plug-ins see the same, in
-        # about one run of ten); such a run is ended and the export repeated.
+        # with a corrupted heap; such a run is ended and the export repeated,
+        # and the caller is told of each repeat.
         for _ in range(EXPORT_TRIES):
             if os.path.exists(target):
                 os.remove(target)
@@ -93,6 +94,17 @@ class Ardour:
                                                   session, name], EXPORT_TIMEOUT_S)
             if not err:
                 rate, channels = wav.read_float(target)
-                return rate, channels, out
-            problems.append(err)
-        raise HostError("\n".join(problems))
+                return rate, channels, out, retries
+            retries.append(_last_lines(err))
+        raise HostError("\n".join(retries))
+
+    def session_dir(self, name):
+        return os.path.join(self.work, name)
+
+
+def _last_lines(text, count=2):
+    """The first line of a failure and the last ones of the output it holds."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    if len(lines) <= count + 1:
+        return " / ".join(lines)
+    return " / ".join([lines[0], "..."] + lines[-count:])

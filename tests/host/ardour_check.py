@@ -1,6 +1,10 @@
 """Morlune 2 in a real host: renders impulses through the built bundle in a
 headless Ardour 7 and checks that the echoes stand where the parameters put
 them, in free mode and in sync mode across a tempo change of the session.
+In free mode the plug-in draws a pattern of its own and tells the host of it;
+the echoes must stand where the host's saved parameter values put them (no
+editor is open, so no meter block reaches the controller). Every repeated
+export is reported; more than one render that needed a repeat fails the check.
 
     ardour_check.py BUNDLE [PLUGIN_NAME]
 
@@ -8,9 +12,11 @@ Parameter values are given as Ardour shows them: normalized for continuous
 parameters and switches, the list index for list parameters.
 """
 
+import os
 import struct
 import sys
 import time
+import xml.etree.ElementTree as ET
 
 import ardour
 import echoes
@@ -47,42 +53,85 @@ def eighth_note_spacing(tempo):
     return samples_of_ms(f32(f32(60000.0 / f32(tempo)) * f32(f32(0.25) * 2.0)))
 
 
+
+TAP_LEVEL_FIRST_ID = 17
+TAP_ACTIVE_FIRST_ID = 33
+NUM_TAPS = 16
+
+
+def default_taps(_ports):
+    return DEFAULT_TAPS
+
+
+def taps_the_host_knows(ports):
+    """The sounding taps as the saved session's parameter values give them:
+    levels -60..0 dB, a tap on from 0.5."""
+    taps = []
+    for k in range(NUM_TAPS):
+        if ports.get(TAP_ACTIVE_FIRST_ID + k, 0.0) >= 0.5:
+            level = ports.get(TAP_LEVEL_FIRST_ID + k, 0.0)
+            taps.append((k, f32(f32(f32(60.0) * f32(level)) - 60.0)))
+    return taps
+
+
 CASES = [
+    # Three taps and two skips: the plug-in draws them.
     ("free", free_spacing, [
         "param:Delay Sync=0", "param:Delay Time=%.9f" % FREE_DELAY_NORMALIZED,
-        "param:Predelay Sync=0", "param:Predelay Time=0"]),
+        "param:Predelay Sync=0", "param:Predelay Time=0",
+        "param:Number of Taps=%.9f" % (3 / 16.0), "param:Number of Skips=%.9f" % (2 / 16.0)],
+     taps_the_host_knows),
     ("sync", eighth_note_spacing, [
         "param:Delay Sync=1", "param:Delay Numerator=0.125", "param:Delay Denominator=1",
-        "param:Predelay Sync=1", "param:Predelay Numerator=0"]),
+        "param:Predelay Sync=1", "param:Predelay Numerator=0"], default_taps),
 ]
 
 
-def expected_echoes(spacing):
+def expected_echoes(spacing, taps):
     """Dry impulse, then each sounding tap at predelay + k x spacing with an
     auto predelay of one spacing, inverted."""
     result = [(0, 1.0)]
-    for k, db in DEFAULT_TAPS:
+    for k, db in taps:
         gain = f32(10.0 ** f32(db * 0.05))
         result.append(((k + 1) * spacing, -gain * WET_AT_HALF_MIX))
     return result
+
+
+def session_ports(host, name, plugin):
+    """The plug-in's parameter values that Ardour saved with the session."""
+    root = ET.parse(os.path.join(host.session_dir(name), name + ".ardour")).getroot()
+    for processor in root.iter("Processor"):
+        if processor.get("name") == plugin and processor.find("vst3") is not None:
+            return {int(port.get("id")): float(port.get("value"))
+                    for port in processor.find("vst3").iter("Port")}
+    return {}
 
 
 def main(bundle, plugin):
     host = ardour.Ardour(bundle)
     host.scan()
     failed = False
-    for name, spacing_at, settings in CASES:
+    renders_with_retries = 0
+    for name, spacing_at, settings, taps_of in CASES:
         started = time.time()
-        rate, channels, log = host.render(name, plugin, settings + TEMPO_MAP,
-                                          [t for t, _ in IMPULSES], LENGTH_S)
-        print("== %s: rendered in %.1f s" % (name, time.time() - started))
+        rate, channels, log, retries = host.render(name, plugin, settings + TEMPO_MAP,
+                                                   [t for t, _ in IMPULSES], LENGTH_S)
+        print("== %s: rendered in %.1f s, %d repeated export(s)"
+              % (name, time.time() - started, len(retries)))
+        for number, reason in enumerate(retries, 1):
+            print("  repeat %d: %s" % (number, reason))
+        renders_with_retries += 1 if retries else 0
         print("\n".join(line for line in log.splitlines() if line.startswith("param")))
         if rate != RATE or len(channels) != 2:
             print("FAIL: %d Hz, %d channels" % (rate, len(channels)))
             failed = True
             continue
+        taps = taps_of(session_ports(host, name, plugin))
+        if not taps:
+            print("FAIL: the host knows of no sounding tap")
+            failed = True
         for impulse_s, tempo in IMPULSES:
-            expected = expected_echoes(spacing_at(tempo))
+            expected = expected_echoes(spacing_at(tempo), taps)
             window_s = expected[-1][0] / RATE + 0.2
             problems, report = echoes.check(channels, rate, impulse_s, expected, window_s)
             print("impulse at %.1f s, tempo %g:" % (impulse_s, tempo))
@@ -90,6 +139,9 @@ def main(bundle, plugin):
             for problem in problems:
                 print("  FAIL: " + problem)
             failed = failed or bool(problems)
+    if renders_with_retries > 1:
+        print("FAIL: %d of %d renders needed a repeated export" % (renders_with_retries, len(CASES)))
+        failed = True
     if failed:
         print("ardour check: FAILED (sessions and renders in %s)" % host.work)
         return 1

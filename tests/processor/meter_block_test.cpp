@@ -1,5 +1,6 @@
 #include "test_host.h"
 
+#include "allocation_hooks.h"
 #include "param_ids.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,136 @@ TEST(MeterBlock, WithoutAFreeBlockTimeAndChangesWaitForTheNextOne)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->changedMask, 0u);
     EXPECT_NEAR(next->elapsedSeconds, 2 * kBlockSeconds, 1e-6f);
+}
+
+} // namespace
+
+namespace
+{
+
+// Meter intervals of 1024 frames, as two blocks of 512.
+void renderIntervals(TestHost& host, int32 numIntervals)
+{
+    for (int32 block = 0; block < 2 * numIntervals; ++block)
+        host.processBlock(512, {}, 0.5f);
+}
+
+TEST(MeterBlockMessages, BlocksWaitInTheProcessorUntilTheControllerPolls)
+{
+    TestHost host(BlockRoute::kMessages);
+    host.processData().outputParameterChanges = nullptr; // the host's own allocations
+    allocation_hooks::startCounting();
+    renderIntervals(host, 3);
+    EXPECT_EQ(allocation_hooks::stopCounting(), 0) << "allocations on the audio thread";
+    EXPECT_TRUE(host.controllerSide().messageIds.empty()) << "a message from the audio thread";
+
+    host.poll();
+    ASSERT_EQ(host.controllerSide().blocks.size(), 3u);
+    EXPECT_EQ(host.controllerSide().messageIds, std::vector<std::string>(3, "DataExchange"));
+    const std::vector<float> state = host.saveState();
+    for (const MeterBlock& block : host.controllerSide().blocks)
+    {
+        EXPECT_NEAR(block.elapsedSeconds, 2 * kBlockSeconds, 1e-6f);
+        EXPECT_EQ(block.inputPeakL, 0.5f);
+        EXPECT_EQ(block.values[kDelayTimeId], state[kDelayTimeId]);
+    }
+    // The processor's own values are reported once, in the first block.
+    // (The blocks lie packed in the vector: the masks are read by value.)
+    const uint64_t firstMask = host.controllerSide().blocks[0].changedMask;
+    const uint64_t secondMask = host.controllerSide().blocks[1].changedMask;
+    EXPECT_NE(firstMask, 0u);
+    EXPECT_EQ(secondMask, 0u);
+
+    host.poll();
+    EXPECT_EQ(host.controllerSide().blocks.size(), 3u) << "a block sent twice";
+}
+
+TEST(MeterBlockMessages, AFullRingKeepsTimeAndChangesForTheNextBlock)
+{
+    TestHost host(BlockRoute::kMessages);
+    const auto ringBlocks = static_cast<int32>(MeterExchange::kRingBlocks);
+    renderIntervals(host, ringBlocks);
+    host.poll();
+    ASSERT_EQ(host.controllerSide().blocks.size(), static_cast<size_t>(ringBlocks));
+
+    renderIntervals(host, ringBlocks);
+    host.processBlock(512, {{kPasteId, 1.0}});
+    host.processBlock(512);
+    renderIntervals(host, 2); // no room for three intervals
+    host.poll();
+    host.poll();
+    renderIntervals(host, 1);
+    host.poll();
+
+    const std::vector<MeterBlock>& blocks = host.controllerSide().blocks;
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(2 * ringBlocks + 1));
+    const MeterBlock& late = blocks.back();
+    EXPECT_NEAR(late.elapsedSeconds, 8 * kBlockSeconds, 1e-5f);
+    EXPECT_NE(late.changedMask & (uint64_t{1} << kABId), 0u) << "the paste was lost";
+}
+
+TEST(MeterBlockMessages, BlocksLeftAtDeactivationStillReachTheController)
+{
+    TestHost host(BlockRoute::kMessages);
+    renderIntervals(host, 2);
+    host.processor().setActive(false);
+    host.poll();
+    EXPECT_EQ(host.controllerSide().blocks.size(), 2u);
+    host.processor().setActive(true);
+    renderIntervals(host, 1);
+    host.poll();
+    EXPECT_EQ(host.controllerSide().blocks.size(), 3u);
+}
+
+TEST(HostReport, TheFirstBlockTellsTheHostEveryValue)
+{
+    TestHost host;
+    host.processBlock(512);
+    const std::vector<float> state = host.saveState();
+    std::vector<ParamID> ids;
+    for (const ParamPoint& point : host.reported())
+    {
+        ids.push_back(point.id);
+        EXPECT_EQ(static_cast<float>(point.value), state[point.id]) << "id " << point.id;
+    }
+    std::vector<ParamID> expected;
+    for (ParamID id = 0; id <= static_cast<ParamID>(kSetLastId); ++id)
+        if (id != static_cast<ParamID>(kSetFirstId)) // names no parameter
+            expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+
+    host.processBlock(512);
+    EXPECT_TRUE(host.reported().empty());
+}
+
+// With the editor closed some hosts give the controller no run loop, and no
+// meter block arrives; the host still learns what the processor changed.
+TEST(HostReport, ValuesTheProcessorChangesReachTheHostInTheSameBlock)
+{
+    TestHost host;
+    host.processBlock(512);
+    host.processBlock(512, {{kNumberOfTapsId, 0.375}, {kNumberOfSkipsId, 0.125}});
+    const std::vector<float> state = host.saveState();
+    bool patternReported = false;
+    for (const ParamPoint& point : host.reported())
+    {
+        EXPECT_NE(point.id, static_cast<ParamID>(kNumberOfTapsId)) << "the host's own value";
+        EXPECT_NE(point.id, static_cast<ParamID>(kNumberOfSkipsId)) << "the host's own value";
+        EXPECT_EQ(static_cast<float>(point.value), state[point.id]) << "id " << point.id;
+        patternReported = patternReported || point.id >= static_cast<ParamID>(kTapLevelEditFirstId);
+    }
+    EXPECT_TRUE(patternReported);
+
+    // A block without a place for them keeps the changes for the next one.
+    host.processData().outputParameterChanges = nullptr;
+    host.processBlock(512, {{kPasteId, 1.0}});
+    host.processData().outputParameterChanges = nullptr;
+    host.processBlock(512);
+    ASSERT_TRUE(host.reported().empty());
+    host.flush({});
+    ASSERT_EQ(host.reported().size(), 1u);
+    EXPECT_EQ(host.reported()[0].id, static_cast<ParamID>(kABId));
+    EXPECT_EQ(host.reported()[0].value, 1.0);
 }
 
 } // namespace

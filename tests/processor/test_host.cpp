@@ -1,5 +1,7 @@
 #include "test_host.h"
 
+#include "meter_block_poll.h"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <algorithm>
@@ -51,11 +53,29 @@ tresult PLUGIN_API TestDataExchange::freeBlock(DataExchangeQueueID, DataExchange
     return kResultTrue;
 }
 
-TestHost::TestHost()
+tresult PLUGIN_API TestPeer::notify(IMessage* message)
+{
+    messageIds.emplace_back(message->getMessageID());
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (messageIds.back() == "DataExchange" &&
+        message->getAttributes()->getBinary("Data", data, size) == kResultTrue &&
+        size == sizeof(MeterBlock))
+    {
+        blocks.emplace_back();
+        std::memcpy(&blocks.back(), data, size);
+    }
+    return kResultTrue;
+}
+
+TestHost::TestHost(BlockRoute route)
     : effProcessor(owned(new EffProcessor)), dataExchange(owned(new TestDataExchange)),
       peer(owned(new TestPeer))
 {
-    effProcessor->initialize(dataExchange->unknownCast());
+    if (route == BlockRoute::kHostQueue)
+        effProcessor->initialize(dataExchange->unknownCast());
+    else
+        effProcessor->initialize(&hostApplication);
     effProcessor->connect(peer);
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     effProcessor->setBusArrangements(&stereo, 1, &stereo, 1);
@@ -65,6 +85,7 @@ TestHost::TestHost()
     effProcessor->setProcessing(true);
     data.prepare(*effProcessor, kMaxBlockSamples, kSample32);
     data.processContext = &context;
+    data.outputParameterChanges = &outputChanges;
     setTempo(100.0);
 }
 
@@ -105,7 +126,30 @@ void TestHost::processBlock(int32 numSamples, const std::vector<ParamPoint>& poi
         std::fill_n(data.inputs[0].channelBuffers32[channel], numSamples, inputLevel);
     data.numSamples = numSamples;
     data.inputParameterChanges = &changes;
+    outputChanges.clearQueue();
     effProcessor->process(data);
+    readReported();
+}
+
+void TestHost::readReported()
+{
+    reportedPoints.clear();
+    for (int32 index = 0; index < outputChanges.getParameterCount(); ++index)
+    {
+        IParamValueQueue* queue = outputChanges.getParameterData(index);
+        int32 offset;
+        ParamValue value;
+        if (queue && queue->getPointCount() > 0 &&
+            queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultTrue)
+            reportedPoints.push_back({queue->getParameterId(), value});
+    }
+}
+
+void TestHost::poll()
+{
+    IPtr<IMessage> message = owned(new HostMessage);
+    message->setMessageID(kMeterBlockPollMessageId);
+    effProcessor->notify(message);
 }
 
 void TestHost::processInput(const std::vector<float>& input)
@@ -138,7 +182,10 @@ void TestHost::flush(const std::vector<ParamPoint>& points)
     flushData.symbolicSampleSize = kSample32;
     flushData.processContext = &context;
     flushData.inputParameterChanges = &changes;
+    outputChanges.clearQueue();
+    flushData.outputParameterChanges = &outputChanges;
     effProcessor->process(flushData);
+    readReported();
 }
 
 std::vector<float> TestHost::saveState()

@@ -7,10 +7,12 @@
 #include "pluginterfaces/vst/ivstdataexchange.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "public.sdk/source/vst/hosting/parameterchanges.h"
 #include "public.sdk/source/vst/hosting/processdata.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Steinberg
@@ -49,19 +51,31 @@ private:
     bool inFlight = false;
 };
 
-// The controller's side of the connection; the processor sends it nothing.
+// The controller's side of the connection: keeps the id of every message and
+// the block of every "DataExchange" message, in arrival order.
 class TestPeer : public U::Implements<U::Directly<IConnectionPoint>>
 {
 public:
     tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultTrue; }
     tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultTrue; }
-    tresult PLUGIN_API notify(IMessage*) override { return kResultTrue; }
+    tresult PLUGIN_API notify(IMessage* message) override;
+
+    std::vector<std::string> messageIds;
+    std::vector<MeterBlock> blocks;
 };
 
 struct ParamPoint
 {
     ParamID id;
     double value;
+};
+
+// How the host carries meter blocks: through its own data-exchange queue, or
+// as messages between the processor and the controller.
+enum class BlockRoute
+{
+    kHostQueue,
+    kMessages
 };
 
 // Drives one EffProcessor the way a host does: initialize, connect, stereo
@@ -73,11 +87,16 @@ public:
     static constexpr int32 kMaxBlockSamples = 4096;
     static constexpr double kSampleRate = 44100.0;
 
-    TestHost();
+    explicit TestHost(BlockRoute route = BlockRoute::kHostQueue);
     ~TestHost();
 
     EffProcessor& processor() { return *effProcessor; }
     TestDataExchange& exchange() { return *dataExchange; }
+    TestPeer& controllerSide() { return *peer; }
+    // The controller's poll for the blocks that wait in the processor.
+    void poll();
+    // The output parameter changes of the last block: the last point per id.
+    const std::vector<ParamPoint>& reported() const { return reportedPoints; }
 
     // One block of numSamples frames of the given input level on every
     // channel, carrying the points (one queue per id, points in order).
@@ -103,12 +122,16 @@ public:
 
 private:
     void fillChanges(const std::vector<ParamPoint>& points);
+    void readReported();
 
+    HostApplication hostApplication; // counts no references
     IPtr<EffProcessor> effProcessor;
     IPtr<TestDataExchange> dataExchange;
     IPtr<TestPeer> peer;
     HostProcessData data;
     ParameterChanges changes;
+    ParameterChanges outputChanges;
+    std::vector<ParamPoint> reportedPoints;
     ProcessContext context{};
 };
 

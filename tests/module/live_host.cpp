@@ -1,0 +1,591 @@
+#include "live_host.h"
+
+#include "pluginterfaces/base/funknownimpl.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/parameterchanges.h"
+#include "public.sdk/source/vst/hosting/processdata.h"
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The host application handed to the factory and to both components. It
+// answers IRunLoop and IDataExchangeHandler only where the options say so.
+class LiveHost::Context : public IHostApplication,
+                          public Linux::IRunLoop,
+                          public IDataExchangeHandler
+{
+public:
+    Context(LiveHost& host, LiveHostOptions options) : host(host), options(options) {}
+    virtual ~Context() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, IHostApplication::iid))
+            *obj = static_cast<IHostApplication*>(this);
+        else if (options.factoryRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*>(this);
+        else if (options.hostQueue && FUnknownPrivate::iidEqual(iid, IDataExchangeHandler::iid))
+            *obj = static_cast<IDataExchangeHandler*>(this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+    // Owned by the host, which outlives every reference it hands out.
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override { return --references; }
+
+    tresult PLUGIN_API getName(String128 name) override { return application.getName(name); }
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
+    {
+        if (host.onAudioThread())
+            ++host.audioThreadMessages;
+        return application.createInstance(cid, iid, obj);
+    }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override
+    {
+        return host.runLoop().registerEventHandler(handler, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        return host.runLoop().unregisterEventHandler(handler);
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds) override
+    {
+        return host.runLoop().registerTimer(handler, milliseconds);
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        return host.runLoop().unregisterTimer(handler);
+    }
+
+    // The host's queue: blocks locked and freed on the audio thread, handed
+    // to the controller by deliver() on the host's user-interface thread.
+    tresult PLUGIN_API openQueue(IAudioProcessor*, uint32 blockSize, uint32 numBlocks, uint32,
+                                 DataExchangeUserContextID userContextID,
+                                 DataExchangeQueueID* outID) override
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        storage.assign(static_cast<size_t>(blockSize) * numBlocks, 0);
+        size = blockSize;
+        contextId = userContextID;
+        free.clear();
+        sent.clear();
+        for (uint32 id = 0; id < numBlocks; ++id)
+            free.push_back(id);
+        open = true;
+        *outID = 1;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API closeQueue(DataExchangeQueueID) override
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        open = false;
+        sent.clear();
+        return kResultTrue;
+    }
+    tresult PLUGIN_API lockBlock(DataExchangeQueueID, DataExchangeBlock* block) override
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (!open || free.empty())
+            return kResultFalse;
+        const uint32 id = free.back();
+        free.pop_back();
+        *block = {storage.data() + static_cast<size_t>(id) * size, size, id};
+        return kResultTrue;
+    }
+    tresult PLUGIN_API freeBlock(DataExchangeQueueID, DataExchangeBlockID id,
+                                 TBool sendToController) override
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        (sendToController ? sent : free).push_back(id);
+        return kResultTrue;
+    }
+
+    void deliver(IDataExchangeReceiver* receiver)
+    {
+        std::vector<DataExchangeBlock> blocks;
+        std::vector<uint32> ids;
+        std::vector<char> copy;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            ids.swap(sent);
+            copy = storage;
+        }
+        for (uint32 id : ids)
+            blocks.push_back({copy.data() + static_cast<size_t>(id) * size, size, id});
+        if (receiver && !blocks.empty())
+            receiver->onDataExchangeBlocksReceived(contextId, static_cast<uint32>(blocks.size()),
+                                                   blocks.data(), false);
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (open)
+            free.insert(free.end(), ids.begin(), ids.end());
+    }
+
+private:
+    LiveHost& host;
+    LiveHostOptions options;
+    HostApplication application;
+    std::atomic<uint32> references{1};
+
+    std::mutex queueMutex;
+    std::vector<char> storage;
+    uint32 size = 0;
+    DataExchangeUserContextID contextId = 0;
+    std::vector<uint32> free;
+    std::vector<uint32> sent;
+    bool open = false;
+};
+
+// One side of the connection, as hosts that stand between the two
+// components connect them: messages pass straight through, on the caller's
+// thread.
+class LiveHost::Proxy : public U::Implements<U::Directly<IConnectionPoint>>
+{
+public:
+    Proxy(LiveHost& host, IConnectionPoint* source) : host(host), source(source) {}
+
+    tresult PLUGIN_API connect(IConnectionPoint* other) override
+    {
+        destination = other;
+        return source->connect(this);
+    }
+    tresult PLUGIN_API disconnect(IConnectionPoint*) override
+    {
+        const tresult result = source->disconnect(this);
+        destination = nullptr;
+        return result;
+    }
+    tresult PLUGIN_API notify(IMessage* message) override
+    {
+        if (host.onAudioThread())
+            ++host.audioThreadMessages;
+        return destination ? destination->notify(message) : kResultFalse;
+    }
+
+private:
+    LiveHost& host;
+    IPtr<IConnectionPoint> source;
+    IPtr<IConnectionPoint> destination;
+};
+
+// Takes the controller's edits to the processor and remembers them.
+class LiveHost::Handler : public U::Implements<U::Directly<IComponentHandler>>
+{
+public:
+    explicit Handler(LiveHost& host) : host(host) {}
+
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        std::lock_guard<std::mutex> lock(host.mutex);
+        host.edits.emplace_back(id, value);
+        host.known[id] = value;
+        host.toProcessor.emplace_back(id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+
+private:
+    LiveHost& host;
+};
+
+// The editor's window frame; it offers the host's run loop, as Ardour's does.
+class LiveHost::Frame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    explicit Frame(TestRunLoop& runLoop) : runLoop(runLoop) {}
+    virtual ~Frame() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, IPlugFrame::iid))
+            *obj = static_cast<IPlugFrame*>(this);
+        else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*>(this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        return view && newSize ? view->onSize(newSize) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override
+    {
+        return runLoop.registerEventHandler(handler, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        return runLoop.unregisterEventHandler(handler);
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds) override
+    {
+        return runLoop.registerTimer(handler, milliseconds);
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        return runLoop.unregisterTimer(handler);
+    }
+
+private:
+    TestRunLoop& runLoop;
+    std::atomic<uint32> references{1};
+};
+
+LiveHost::LiveHost(LiveHostOptions options) : hostRunLoop(owned(new TestRunLoop))
+{
+    context = std::make_unique<Context>(*this, options);
+    setUp();
+}
+
+LiveHost::~LiveHost()
+{
+    tearDown();
+}
+
+void LiveHost::setUp()
+{
+    if (!module.error().empty())
+    {
+        setupError = module.error();
+        return;
+    }
+    moduleEntered = module.entry();
+    factory = owned(module.factory());
+    if (!moduleEntered || !factory)
+    {
+        setupError = "no module entry or factory";
+        return;
+    }
+    // Ardour 7 hands the factory no run loop; the context may still offer one.
+    if (auto factory3 = U::cast<IPluginFactory3>(factory))
+        factory3->setHostContext(static_cast<IHostApplication*>(context.get()));
+
+    PClassInfo info{};
+    void* object = nullptr;
+    for (int32 index = 0; index < factory->countClasses(); ++index)
+    {
+        if (factory->getClassInfo(index, &info) == kResultOk &&
+            std::strcmp(info.category, kVstAudioEffectClass) == 0 &&
+            factory->createInstance(info.cid, IComponent::iid, &object) == kResultOk)
+            break;
+    }
+    processorComponent = owned(static_cast<IComponent*>(object));
+    if (!processorComponent)
+    {
+        setupError = "no processor";
+        return;
+    }
+    TUID controllerId;
+    object = nullptr;
+    if (processorComponent->getControllerClassId(controllerId) == kResultOk)
+        factory->createInstance(controllerId, IEditController::iid, &object);
+    controller = owned(static_cast<IEditController*>(object));
+    processor = U::cast<IAudioProcessor>(processorComponent);
+    if (!controller || !processor)
+    {
+        setupError = "no controller";
+        return;
+    }
+
+    FUnknown* hostContext = static_cast<IHostApplication*>(context.get());
+    if (processorComponent->initialize(hostContext) != kResultOk ||
+        controller->initialize(hostContext) != kResultOk)
+    {
+        setupError = "initialize failed";
+        return;
+    }
+    handler = owned(new Handler(*this));
+    controller->setComponentHandler(handler);
+
+    auto processorPoint = U::cast<IConnectionPoint>(processorComponent);
+    auto controllerPoint = U::cast<IConnectionPoint>(controller);
+    processorSide = owned(new Proxy(*this, processorPoint));
+    controllerSide = owned(new Proxy(*this, controllerPoint));
+    processorSide->connect(controllerPoint);
+    controllerSide->connect(processorPoint);
+
+    MemoryStream state;
+    processorComponent->getState(&state);
+    state.seek(0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState(&state);
+
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    processor->setBusArrangements(&stereo, 1, &stereo, 1);
+    ProcessSetup setup{kRealtime, kSample32, kBlockSamples, kSampleRate};
+    processor->setupProcessing(setup);
+    processorComponent->setActive(true);
+    active = true;
+}
+
+void LiveHost::tearDown()
+{
+    closeEditor();
+    stopAudio();
+    if (active)
+        processorComponent->setActive(false);
+    if (processorSide)
+    {
+        processorSide->disconnect(nullptr);
+        controllerSide->disconnect(nullptr);
+    }
+    if (controller)
+    {
+        controller->setComponentHandler(nullptr);
+        controller->terminate();
+    }
+    if (processorComponent)
+        processorComponent->terminate();
+    controller = nullptr;
+    processor = nullptr;
+    processorComponent = nullptr;
+    if (auto factory3 = U::cast<IPluginFactory3>(factory))
+        factory3->setHostContext(nullptr);
+    factory = nullptr;
+    if (moduleEntered)
+        module.exit();
+    moduleEntered = false;
+}
+
+bool LiveHost::onAudioThread() const
+{
+    return audioRunning.load() && std::this_thread::get_id() == audioThreadId.load();
+}
+
+void LiveHost::startAudio()
+{
+    if (audioRunning.load() || !processor)
+        return;
+    processor->setProcessing(true);
+    audioRunning.store(true);
+    audioThread = std::thread([this] { audioLoop(); });
+}
+
+void LiveHost::stopAudio()
+{
+    if (!audioRunning.load())
+        return;
+    audioRunning.store(false);
+    audioThread.join();
+    processor->setProcessing(false);
+}
+
+void LiveHost::audioLoop()
+{
+    audioThreadId.store(std::this_thread::get_id());
+    HostProcessData data;
+    data.prepare(*processorComponent, kBlockSamples, kSample32);
+    ParameterChanges inputChanges(kBlockSamples);
+    ParameterChanges outputChanges(kBlockSamples);
+    ProcessContext processContext{};
+    processContext.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
+    processContext.sampleRate = kSampleRate;
+    processContext.tempo = 120.0;
+    processContext.timeSigNumerator = 4;
+    processContext.timeSigDenominator = 4;
+    data.processContext = &processContext;
+    data.inputParameterChanges = &inputChanges;
+    data.outputParameterChanges = &outputChanges;
+    data.numSamples = kBlockSamples;
+
+    const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(kBlockSamples / kSampleRate));
+    auto due = std::chrono::steady_clock::now();
+    int64 frame = 0;
+    std::vector<std::pair<ParamID, double>> changes;
+    while (audioRunning.load())
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            changes.swap(toProcessor);
+        }
+        inputChanges.clearQueue();
+        for (const auto& [id, value] : changes)
+        {
+            int32 index = 0;
+            if (IParamValueQueue* queue = inputChanges.addParameterData(id, index))
+                queue->addPoint(0, value, index);
+        }
+        changes.clear();
+        outputChanges.clearQueue();
+
+        const float level = inputLevel.load();
+        for (int32 channel = 0; channel < data.inputs[0].numChannels; ++channel)
+            for (int32 i = 0; i < kBlockSamples; ++i)
+                data.inputs[0].channelBuffers32[channel][i] = static_cast<float>(
+                    level *
+                    std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame + i) / kSampleRate));
+        frame += kBlockSamples;
+        processContext.projectTimeSamples = frame;
+        processor->process(data);
+
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int32 index = 0; index < outputChanges.getParameterCount(); ++index)
+        {
+            IParamValueQueue* queue = outputChanges.getParameterData(index);
+            int32 offset;
+            ParamValue value;
+            if (queue && queue->getPointCount() > 0 &&
+                queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultTrue)
+                fromProcessor.emplace_back(queue->getParameterId(), value);
+        }
+
+        due += blockTime;
+        std::this_thread::sleep_until(due);
+    }
+    data.unprepare();
+}
+
+void LiveHost::hostWork()
+{
+    // The processor's own changes go to the host's parameters and to the
+    // controller, as hosts forward output parameter changes.
+    std::vector<std::pair<ParamID, double>> reported;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reported.swap(fromProcessor);
+        for (const auto& [id, value] : reported)
+            known[id] = value;
+    }
+    for (const auto& [id, value] : reported)
+        controller->setParamNormalized(id, value);
+    context->deliver(U::cast<IDataExchangeReceiver>(controller).get());
+}
+
+void LiveHost::runFor(std::chrono::milliseconds duration)
+{
+    if (!controller)
+        return;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        hostRunLoop->runFor(std::chrono::milliseconds(5));
+        hostWork();
+    }
+}
+
+bool LiveHost::openEditor()
+{
+    if (view || !controller)
+        return false;
+    display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    auto* x = static_cast<Display*>(display);
+    window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1000, 700, 0, 0, 0);
+    XMapWindow(x, window);
+    XFlush(x);
+
+    view = owned(controller->createView(ViewType::kEditor));
+    if (!view || view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        return false;
+    frame = owned(new Frame(*hostRunLoop));
+    view->setFrame(frame);
+    if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) !=
+        kResultTrue)
+    {
+        view->setFrame(nullptr);
+        view = nullptr;
+        return false;
+    }
+    ViewRect size;
+    if (view->getSize(&size) == kResultTrue)
+        XResizeWindow(x, window, static_cast<unsigned>(size.getWidth()),
+                      static_cast<unsigned>(size.getHeight()));
+    XFlush(x);
+    return true;
+}
+
+void LiveHost::closeEditor()
+{
+    if (view)
+    {
+        view->removed();
+        view->setFrame(nullptr);
+        view = nullptr;
+    }
+    frame = nullptr;
+    if (display)
+    {
+        auto* x = static_cast<Display*>(display);
+        XDestroyWindow(x, window);
+        XCloseDisplay(x);
+        display = nullptr;
+    }
+}
+
+void LiveHost::hostChange(ParamID id, double value)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        toProcessor.emplace_back(id, value);
+        known[id] = value;
+    }
+    controller->setParamNormalized(id, value);
+}
+
+double LiveHost::controllerValue(ParamID id)
+{
+    return controller ? controller->getParamNormalized(id) : -1.0;
+}
+
+bool LiveHost::hostKnows(ParamID id, double& value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(id);
+    if (it == known.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+std::vector<std::pair<ParamID, double>> LiveHost::performedEdits()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return edits;
+}
+
+std::vector<float> LiveHost::processorState()
+{
+    MemoryStream stream;
+    std::vector<float> values;
+    if (!processorComponent || processorComponent->getState(&stream) != kResultOk)
+        return values;
+    values.resize(static_cast<size_t>(stream.getSize()) / sizeof(float));
+    std::memcpy(values.data(), stream.getData(), values.size() * sizeof(float));
+    return values;
+}

@@ -1,0 +1,174 @@
+// The built module in a live host: audio running on a thread of its own,
+// the controller and the editor on the host's run loop. Meter blocks must
+// reach the controller whichever route the host gives the module a run loop
+// by, or through the host's own queue, and the values the processor changes
+// itself must reach the host even where no block can.
+
+#include "live_host.h"
+
+#include "param_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Steinberg;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+// The fast input meter for a peak of 0.5: log10(0.5) / 3 + 1.
+const double kHalfPeakMeter = std::log10(0.5) / 3.0 + 1.0;
+
+// Meters, read-outs and the mirror of a controller that receives blocks.
+void expectLiveDisplays(LiveHost& host)
+{
+    EXPECT_NEAR(host.controllerValue(kInputLId), kHalfPeakMeter, 0.02);
+    EXPECT_NEAR(host.controllerValue(kInputRId), kHalfPeakMeter, 0.02);
+    EXPECT_GT(host.controllerValue(kOutputLId), 0.5);
+    EXPECT_LT(host.controllerValue(kOutputLId), 1.0);
+    EXPECT_GT(host.controllerValue(kMaxDelayTimeId), 0.0) << "no maximum delay read-out";
+    // The processor's free delay time took over the synced one at start.
+    bool delayTimeMirrored = false;
+    for (const auto& [id, value] : host.performedEdits())
+        delayTimeMirrored = delayTimeMirrored || id == static_cast<Vst::ParamID>(kDelayTimeId);
+    EXPECT_TRUE(delayTimeMirrored) << "no mirror edit";
+}
+
+// Four taps and two skips: the processor draws the pattern, the controller
+// and the host get it, the easy view shows four taps and two skips.
+void drawFourTapsTwoSkips(LiveHost& host)
+{
+    host.hostChange(kNumberOfTapsId, 4.0 / 16.0);
+    host.hostChange(kNumberOfSkipsId, 2.0 / 16.0);
+    host.runFor(400ms);
+}
+
+void expectPatternKnownToHostAndController(LiveHost& host)
+{
+    const std::vector<float> state = host.processorState();
+    ASSERT_EQ(state.size(), 95u);
+    for (int32 id = kTapLevelEditFirstId; id <= kTapActiveEditLastId; ++id)
+    {
+        double known = -1.0;
+        EXPECT_TRUE(host.hostKnows(id, known)) << "id " << id;
+        EXPECT_EQ(static_cast<float>(known), state[id]) << "id " << id;
+        EXPECT_EQ(static_cast<float>(host.controllerValue(id)), state[id]) << "id " << id;
+    }
+}
+
+void expectFourTapsTwoSkipsShown(LiveHost& host)
+{
+    int taps = 0;
+    int skips = 0;
+    for (int32 k = 0; k < kNumTapPositions; ++k)
+    {
+        taps += host.controllerValue(kTapLevelEzFirstId + k) > 0.0 ? 1 : 0;
+        skips += host.controllerValue(kSkipActiveEzFirstId + k) == 1.0 ? 1 : 0;
+    }
+    EXPECT_EQ(taps, 4);
+    EXPECT_EQ(skips, 2);
+}
+
+TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
+{
+    LiveHost host({}); // a run loop only through the editor's plug frame, no queue
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+    host.runFor(200ms);
+    ASSERT_TRUE(host.openEditor());
+    host.runFor(500ms);
+    expectLiveDisplays(host);
+
+    drawFourTapsTwoSkips(host);
+    expectPatternKnownToHostAndController(host);
+    expectFourTapsTwoSkipsShown(host);
+    bool patternMirrored = false;
+    for (const auto& [id, value] : host.performedEdits())
+        patternMirrored = patternMirrored || id >= static_cast<Vst::ParamID>(kTapLevelEditFirstId);
+    EXPECT_TRUE(patternMirrored);
+
+    // Silence lets the meters fall, 30 dB per second of audio for the fast
+    // ones (0.25 in half a second).
+    const double before = host.controllerValue(kInputLId);
+    host.setInputLevel(0.0f);
+    host.runFor(500ms);
+    EXPECT_LT(host.controllerValue(kInputLId), before - 0.1);
+    EXPECT_GT(host.controllerValue(kInputLId), before - 0.4);
+
+    // A debug build of the UI library fades an edit button in and out for
+    // about a second after the editor opens; the editor closes once that is
+    // over (the library cannot stop an animation timer while its frame
+    // closes).
+    host.runFor(1200ms);
+    host.closeEditor();
+    host.runFor(100ms);
+    EXPECT_EQ(host.messagesOnAudioThread(), 0);
+}
+
+TEST(LiveHost, WithTheEditorClosedTheHostStillLearnsWhatTheProcessorDrew)
+{
+    LiveHost host({});
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+    host.runFor(200ms);
+    drawFourTapsTwoSkips(host);
+    expectPatternKnownToHostAndController(host);
+    EXPECT_EQ(host.messagesOnAudioThread(), 0);
+}
+
+TEST(LiveHost, AFactoryRunLoopBringsTheBlocksWithTheEditorClosed)
+{
+    LiveHostOptions options;
+    options.factoryRunLoop = true;
+    LiveHost host(options);
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+    host.runFor(500ms);
+    expectLiveDisplays(host);
+    drawFourTapsTwoSkips(host);
+    expectFourTapsTwoSkipsShown(host);
+    EXPECT_EQ(host.messagesOnAudioThread(), 0);
+}
+
+TEST(LiveHost, TheHostsOwnQueueBringsTheBlocksWithoutARunLoop)
+{
+    LiveHostOptions options;
+    options.hostQueue = true;
+    LiveHost host(options);
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+    host.runFor(500ms);
+    expectLiveDisplays(host);
+    drawFourTapsTwoSkips(host);
+    expectFourTapsTwoSkipsShown(host);
+    EXPECT_EQ(host.messagesOnAudioThread(), 0);
+}
+
+TEST(LiveHost, ActivationsLeaveNoTimerBehind)
+{
+    IPtr<TestRunLoop> runLoop;
+    {
+        LiveHostOptions options;
+        options.factoryRunLoop = true;
+        LiveHost host(options);
+        ASSERT_EQ(host.error(), "");
+        runLoop = &host.runLoop();
+        for (int i = 0; i < 5; ++i)
+        {
+            host.component().setActive(false);
+            host.component().setActive(true);
+        }
+        host.startAudio();
+        host.runFor(100ms);
+    }
+    ASSERT_FALSE(runLoop->everyTimer().empty());
+    for (const auto& timer : runLoop->everyTimer())
+    {
+        timer->addRef();
+        EXPECT_EQ(timer->release(), 1u) << "a timer the module still holds";
+    }
+}
+
+} // namespace
