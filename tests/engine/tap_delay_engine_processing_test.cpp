@@ -101,22 +101,33 @@ TEST(TapDelayEngineMix, DryWetAndOutputGainScaleDryAndEcho)
     }
 }
 
+struct GlideCase
+{
+    float gainDb;
+    float dryWet;
+};
+
+// Every target is reached exactly within 50 ms, a wet gain of 0 (dry/wet 0)
+// as well, after which the gains hold still.
 TEST(TapDelayEngineMix, GainsGlideToTheirTargetsAndSnapWithin50ms)
 {
-    TapDelayEngine engine;
-    prepareEngine(engine, 44100.0f, 1, 1);
-    engine.setOutputGain(-6.0f);
-    engine.setDryWet(0.45f);
-    Buffers in(1, 1);
-    Buffers out(1, 1);
-    int32_t frames = 0;
-    while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget)
+    for (const GlideCase& c : {GlideCase{-6.0f, 0.45f}, GlideCase{3.0f, 0.0f}})
     {
-        engine.processBlock(nullptr, in.in(), out.out(), 1);
-        ASSERT_LT(++frames, 2300);
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, 1, 1);
+        engine.setOutputGain(c.gainDb);
+        engine.setDryWet(c.dryWet);
+        Buffers in(1, 1);
+        Buffers out(1, 1);
+        int32_t frames = 0;
+        while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget ||
+               engine.dry != engine.dryTarget)
+        {
+            engine.processBlock(nullptr, in.in(), out.out(), 1);
+            ASSERT_LT(++frames, 2300) << c.gainDb << " dB, mix " << c.dryWet;
+        }
+        EXPECT_GT(frames, 2000) << c.gainDb << " dB, mix " << c.dryWet;
     }
-    EXPECT_GT(frames, 2000);
-    EXPECT_EQ(engine.dry, 1.0f);
 }
 
 struct ChannelCase
@@ -688,10 +699,10 @@ TEST(TapDelayEngineAllocation, RealtimeProcessingAllocatesNothing)
             engine.applyParameter(kTapActiveEditFirstId + k, 1.0f);
         engine.reset();
         engine.setRealtime(realtime);
-        Buffers in(2, 512);
+        Buffers in(3, 512);
         Buffers out(2, 512);
         for (int32_t s = 0; s < 512; ++s)
-            in.data[0][s] = in.data[1][s] = std::sin(0.1f * static_cast<float>(s));
+            in.data[0][s] = in.data[1][s] = in.data[2][s] = std::sin(0.1f * static_cast<float>(s));
 
         int64_t allocations = 0;
         for (int32_t block = 0; block < 1200; ++block)

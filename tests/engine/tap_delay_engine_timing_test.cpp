@@ -199,6 +199,47 @@ TEST(TapDelayEngineTiming, OnlyARealTempoOrMeterChangeStartsTheTempoFade)
     }
 }
 
+// From 20 bpm up every note value gets the time the tempo gives it, spacing
+// and predelay alike: 6 beats at 30 bpm are 12 s, 529200 samples at 44.1 kHz.
+TEST(TapDelayEngineTiming, EveryNoteValueFollowsTheTempoDownTo20Bpm)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1);
+    engine.delaySync = true;
+    engine.predelaySync = true;
+    for (const float bpm : {20.0f, 23.5f, 30.0f, 40.0f, 120.0f})
+    {
+        engine.setTempo(bpm, 4, 4);
+        for (int32_t d = 0; d < kNumDenominatorFactors; ++d)
+            for (int32_t n = 0; n < kNumPredelayNumeratorValues; ++n)
+            {
+                engine.delayDenominatorIndex = engine.predelayDenominatorIndex = static_cast<float>(d);
+                engine.delayNumeratorIndex = static_cast<float>(n < kNumNumeratorValues ? n : 0);
+                engine.predelayNumeratorIndex = static_cast<float>(n);
+                engine.recomputeDelay();
+                const float beat = 60000.0f / bpm;
+                const float delayMs =
+                    beat * (kDenominatorFactors[d].value *
+                            kNumeratorValues[n < kNumNumeratorValues ? n : 0].value);
+                const float predelayMs =
+                    beat * (kDenominatorFactors[d].value * kPredelayNumeratorValues[n].value);
+                const auto samples = [](float ms)
+                { return static_cast<int32_t>((ms * 0.001f) * 44100.0f); };
+                ASSERT_EQ(engine.editSet->spacingSamples, samples(delayMs)) << bpm << " " << d << " " << n;
+                ASSERT_EQ(engine.editSet->predelaySamples,
+                          n == 0 ? samples(delayMs) : samples(predelayMs))
+                    << bpm << " " << d << " " << n;
+            }
+    }
+    engine.setTempo(30.0f, 4, 4);
+    engine.delayNumeratorIndex = 16;
+    engine.delayDenominatorIndex = 0;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 529200);
+}
+
+// Below 20 bpm the times that would pass 18 s stop there, and the lines with
+// them; shorter note values still follow the tempo.
 TEST(TapDelayEngineTiming, LowTempoKeepsEveryLineWithinItsBound)
 {
     TapDelayEngine engine;
@@ -211,11 +252,17 @@ TEST(TapDelayEngineTiming, LowTempoKeepsEveryLineWithinItsBound)
     engine.predelayNumeratorIndex = 17;
     engine.recomputeDelay();
     engine.reset();
-    // Spacing and predelay stop at 18 s each, 6 beats at 20 bpm.
     EXPECT_EQ(engine.editSet->spacingSamples, 793800);
     EXPECT_EQ(engine.editSet->predelaySamples, 793800);
     EXPECT_EQ(engine.lineLength, 6615 + 17 * 793800);
     EXPECT_TRUE(std::isfinite(engine.maxDelayBars));
+
+    engine.setTempo(10.0f, 4, 4);
+    engine.delayNumeratorIndex = 1; // a sixteenth: 1.5 s
+    engine.delayDenominatorIndex = 1;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 66150);
+    EXPECT_EQ(engine.editSet->predelaySamples, 793800);
 }
 
 TEST(TapDelayEngineTiming, SampleRateChangeRederivesTheTimingInPlace)
