@@ -96,10 +96,7 @@ class SlowestBlocks
 {
 public:
     explicit SlowestBlocks(benchmark::State& state) : state(state) {}
-    ~SlowestBlocks()
-    {
-        state.counters["slowest"] = benchmark::Counter(slowest * 1e6);
-    }
+    ~SlowestBlocks() { state.counters["slowest"] = benchmark::Counter(slowest * 1e6); }
     void add(double seconds)
     {
         state.SetIterationTime(seconds);
@@ -128,7 +125,7 @@ void BM_WorstBlockSteadyCrossfade(benchmark::State& state)
     SlowestBlocks blocks(state);
     for (auto _ : state)
         blocks.add(slowestBlock(engine, audio, kSettleBlocks,
-                                            [&](int32_t) { engine.beginTapSetChange(); }));
+                                [&](int32_t) { engine.beginTapSetChange(); }));
 }
 
 // 16 taps of 16 sixteenths, the tempo going between 120 and 40 bpm: the
@@ -145,11 +142,11 @@ void BM_WorstBlockTempoChange(benchmark::State& state)
     {
         slow = !slow;
         blocks.add(slowestBlock(engine, audio, kSettleBlocks,
-                                            [&](int32_t b)
-                                            {
-                                                if (b == 0)
-                                                    engine.setTempo(slow ? 40.0f : 120.0f, 4, 4);
-                                            }));
+                                [&](int32_t b)
+                                {
+                                    if (b == 0)
+                                        engine.setTempo(slow ? 40.0f : 120.0f, 4, 4);
+                                }));
     }
 }
 
@@ -165,14 +162,14 @@ void BM_WorstBlockDelaySweep(benchmark::State& state)
     constexpr int32_t kSweepBlocks = 375;
     for (auto _ : state)
     {
-        blocks.add(
-            slowestBlock(engine, audio, kSweepBlocks,
-                         [&](int32_t b)
-                         {
-                             const float ms = 100.0f + 900.0f * static_cast<float>(b) /
-                                                           static_cast<float>(kSweepBlocks - 1);
-                             engine.applyParameter(kDelayTimeId, ms);
-                         }));
+        blocks.add(slowestBlock(engine, audio, kSweepBlocks,
+                                [&](int32_t b)
+                                {
+                                    const float ms =
+                                        100.0f + 900.0f * static_cast<float>(b) /
+                                                     static_cast<float>(kSweepBlocks - 1);
+                                    engine.applyParameter(kDelayTimeId, ms);
+                                }));
         state.PauseTiming();
         engine.applyParameter(kDelayTimeId, 100.0f);
         runUntimed(engine, audio, 2 * kSettleBlocks);
@@ -192,13 +189,13 @@ void BM_WorstBlockChannelChange(benchmark::State& state)
     for (auto _ : state)
     {
         blocks.add(slowestBlock(engine, audio, 40,
-                                            [&](int32_t b)
-                                            {
-                                                if (b == 0)
-                                                    engine.setInputChannels(1);
-                                                if (b == 20)
-                                                    engine.setInputChannels(2);
-                                            }));
+                                [&](int32_t b)
+                                {
+                                    if (b == 0)
+                                        engine.setInputChannels(1);
+                                    if (b == 20)
+                                        engine.setInputChannels(2);
+                                }));
     }
 }
 
@@ -215,22 +212,22 @@ void BM_WorstBlockTimingSetSwitch(benchmark::State& state)
     for (auto _ : state)
     {
         free = !free;
-        blocks.add(slowestBlock(
-            engine, audio, kSettleBlocks,
-            [&](int32_t b)
-            {
-                if (b != 0)
-                    return;
-                const float sync = free ? 0.0f : 1.0f;
-                engine.applyParameter(kPredelaySyncId, sync);
-                engine.applyParameter(kPredelayTimeId, free ? 5000.0f : 0.0f);
-                engine.applyParameter(kPredelayNumeratorId, free ? 2.0f : 17.0f);
-                engine.applyParameter(kPredelayDenominatorId, free ? 4.0f : 0.0f);
-                engine.applyParameter(kDelaySyncId, sync);
-                engine.applyParameter(kDelayTimeId, free ? 1000.0f : 100.0f);
-                engine.applyParameter(kDelayNumeratorId, free ? 1.0f : 16.0f);
-                engine.applyParameter(kDelayDenominatorId, free ? 4.0f : 0.0f);
-            }));
+        blocks.add(
+            slowestBlock(engine, audio, kSettleBlocks,
+                         [&](int32_t b)
+                         {
+                             if (b != 0)
+                                 return;
+                             const float sync = free ? 0.0f : 1.0f;
+                             engine.applyParameter(kPredelaySyncId, sync);
+                             engine.applyParameter(kPredelayTimeId, free ? 5000.0f : 0.0f);
+                             engine.applyParameter(kPredelayNumeratorId, free ? 2.0f : 17.0f);
+                             engine.applyParameter(kPredelayDenominatorId, free ? 4.0f : 0.0f);
+                             engine.applyParameter(kDelaySyncId, sync);
+                             engine.applyParameter(kDelayTimeId, free ? 1000.0f : 100.0f);
+                             engine.applyParameter(kDelayNumeratorId, free ? 1.0f : 16.0f);
+                             engine.applyParameter(kDelayDenominatorId, free ? 4.0f : 0.0f);
+                         }));
     }
 }
 
@@ -241,10 +238,25 @@ double fastest(const std::vector<double>& runs)
 
 } // namespace
 
-BENCHMARK(BM_WorstBlockSteadyCrossfade)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockTempoChange)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockDelaySweep)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockChannelChange)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockTimingSetSwitch)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WorstBlockSteadyCrossfade)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WorstBlockTempoChange)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WorstBlockDelaySweep)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WorstBlockChannelChange)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WorstBlockTimingSetSwitch)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

@@ -14,9 +14,8 @@ int64_t tableSizeFor(int32_t maxLength)
     // A full line, with the frames a run writes ahead, spans at most
     // ceil(maxLength / kChunkFrames) + 2 chunks; one more keeps the chunk
     // being written apart from the oldest one still read.
-    const int64_t chunks =
-        (static_cast<int64_t>(maxLength) + LineChunkPool::kChunkFrames - 1) >>
-        LineChunkPool::kChunkShift;
+    const int64_t chunks = (static_cast<int64_t>(maxLength) + LineChunkPool::kChunkFrames - 1) >>
+                           LineChunkPool::kChunkShift;
     const int64_t spanned = chunks + 3;
     int64_t size = 1;
     while (size < spanned)
@@ -147,8 +146,7 @@ void DelayLines::dropOldest(int32_t row)
     ++state.oldestChunk;
 }
 
-void DelayLines::write(int32_t rows, const float* const* inputs, int32_t firstFrame,
-                       int32_t count)
+void DelayLines::write(int32_t rows, const float* const* inputs, int32_t firstFrame, int32_t count)
 {
     for (int32_t row = 0; row < rows; ++row)
     {
@@ -169,8 +167,7 @@ void DelayLines::write(int32_t rows, const float* const* inputs, int32_t firstFr
     }
 }
 
-void DelayLines::holdWrite(int32_t rows, const float* const* inputs, int32_t frame,
-                           int32_t length)
+void DelayLines::holdWrite(int32_t rows, const float* const* inputs, int32_t frame, int32_t length)
 {
     const Frame oldest = writeFrame - length;
     bool ownEverywhere = oldest >= silentBefore;

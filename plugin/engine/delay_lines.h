@@ -69,8 +69,7 @@ public:
     float sampleAt(int32_t row, Frame frame) const;
     // For the frames start .. start + count - 1 of `row`: add(samples, i, n)
     // for each stretch of n sounding samples that begins at the i-th frame.
-    template <typename Add>
-    void read(int32_t row, Frame start, int32_t count, const Add& add) const
+    template <typename Add> void read(int32_t row, Frame start, int32_t count, const Add& add) const
     {
         if (start >= rowStates[row].soundsFrom)
             readOwn(row, start, count, 0, add);
@@ -87,8 +86,8 @@ private:
         float** chunks = nullptr; // tableSize entries, by chunk number
         Frame ownFrom = 0;        // earlier frames come from historyRow
         int32_t historyRow = -1;
-        Frame soundsFrom = 0;      // max(silentBefore, ownFrom): own and sounding from here
-        int64_t oldestChunk = 0;  // no chunk number below it is held
+        Frame soundsFrom = 0;    // max(silentBefore, ownFrom): own and sounding from here
+        int64_t oldestChunk = 0; // no chunk number below it is held
     };
 
     static int64_t chunkOf(Frame frame) { return frame >> kChunkShift; }
@@ -160,8 +159,8 @@ private:
             return;
         const int32_t source = state.historyRow;
         if (from >= rowStates[source].soundsFrom)
-            readOwn(source, from, static_cast<int32_t>(to - from), static_cast<int32_t>(from - base),
-                    add);
+            readOwn(source, from, static_cast<int32_t>(to - from),
+                    static_cast<int32_t>(from - base), add);
         else
             readMixed(source, from, to, base, add);
     }

@@ -213,9 +213,8 @@ void TapDelayEngine::mixRun(int32_t row, const float* sum, float* output, int32_
 {
     // Frames the lines had no memory for read as silence, their input too.
     for (int32_t i = 0; i < numFrames && delayLines.now() + i < delayLines.silentUntil(); ++i)
-        output[i] =
-            ((0.0f * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) * runOutputGain[i] *
-            runFadeGain[i];
+        output[i] = ((0.0f * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
+                    runOutputGain[i] * runFadeGain[i];
     delayLines.read(row, delayLines.now(), numFrames,
                     [&](const float* dry, int32_t first, int32_t count)
                     {
@@ -277,8 +276,8 @@ void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* o
     const TapSet& playing = tapSets[playingIndex];
     const TapSet& next = tapSets[nextIndex];
     // sum += (sample * gain) * weight, frame by frame.
-    auto addWeighted = [&](float* sum, int32_t row, const TapSet& set, int32_t k,
-                           const float* weight)
+    auto addWeighted =
+        [&](float* sum, int32_t row, const TapSet& set, int32_t k, const float* weight)
     {
         const float gain = set.gain[k];
         delayLines.read(row, tapFrame(set, k, delayLines.now()), numFrames,

@@ -1,5 +1,6 @@
 #include "eff_processor.h"
 
+#include "denormals_off.h"
 #include "eff_class_ids.h"
 #include "param_ids.h"
 
@@ -192,12 +193,15 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
         lastLive.loadNumber = appliedLoadNumber;
         publishedTailSamples.store(static_cast<uint32>(engine.tailSamples),
                                    std::memory_order_relaxed);
+        // From here on the engine runs on the audio thread.
+        engine.setRealtime(true);
         processorActive.store(true, std::memory_order_release);
     }
     else
     {
         // No block runs any more: what the last one left waiting is done here.
         processorActive.store(false, std::memory_order_release);
+        engine.setRealtime(false);
         runStateRequests();
         if (dataExchange)
         {
@@ -368,6 +372,7 @@ void EffProcessor::writeBackTapPattern()
 
 tresult PLUGIN_API EffProcessor::process(ProcessData& data)
 {
+    const DenormalsOff denormalsOff;
     runStateRequests();
 
     if (data.processContext && (data.processContext->state & ProcessContext::kTempoValid))

@@ -30,8 +30,7 @@ inline void expectSameLines(const TapDelayEngine& engine, const ReferenceLines& 
 // lines. change() applies a call to both; run() processes and compares.
 struct EnginePair
 {
-    template <typename Change>
-    void change(Change apply)
+    template <typename Change> void change(Change apply)
     {
         apply(blocks);
         apply(frames);

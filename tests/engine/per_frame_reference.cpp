@@ -39,7 +39,8 @@ void ReferenceLines::follow(const TapDelayEngine& e)
             for (int32_t to = newLength - 1; to >= newLength - keep; --to)
             {
                 from = from == 0 ? oldLength - 1 : from - 1;
-                laid[static_cast<size_t>(r)][static_cast<size_t>(to)] = source[static_cast<size_t>(from)];
+                laid[static_cast<size_t>(r)][static_cast<size_t>(to)] =
+                    source[static_cast<size_t>(from)];
             }
         }
     }
@@ -122,8 +123,7 @@ void smooth(float& value, float target, const TapDelayEngine& e)
     if (value != target)
     {
         value = (1.0f - e.fadeFactor) * target + e.fadeFactor * value;
-        const float distance =
-            target == 0.0f ? std::fabs(value) : std::fabs(1.0f - value / target);
+        const float distance = target == 0.0f ? std::fabs(value) : std::fabs(1.0f - value / target);
         if (distance < e.fadeFloor)
             value = target;
     }

@@ -96,7 +96,8 @@ std::function<void(TapDelayEngine&)> setParameter(uint32_t id, float plain)
 TEST(TapDelayEngineLines, TempoChangeKeepsTheDocumentedOutput)
 {
     EnginePair pair;
-    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 48000.0f, 2, true, 100.0f, 120.0f); });
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 2, true, 100.0f, 120.0f); });
     ASSERT_EQ(pair.blocks.lineLength, 7200 + 17 * 96000);
     runScenario(pair, 2, 48000 * 9, 256,
                 {{48000 * 5, [](TapDelayEngine& e) { e.setTempo(40.0f, 4, 4); }},
@@ -111,7 +112,8 @@ TEST(TapDelayEngineLines, TempoChangeKeepsTheDocumentedOutput)
 TEST(TapDelayEngineLines, DelayTimeSweepKeepsTheDocumentedOutput)
 {
     EnginePair pair;
-    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 48000.0f, 2, false, 100.0f, 120.0f); });
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 2, false, 100.0f, 120.0f); });
     std::vector<Step> steps;
     for (int32_t b = 0; b < 375; ++b)
     {
@@ -127,9 +129,9 @@ TEST(TapDelayEngineLines, DelayTimeSweepKeepsTheDocumentedOutput)
 TEST(TapDelayEngineLines, ChannelCountChangesKeepTheDocumentedOutput)
 {
     EnginePair pair;
-    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 48000.0f, 3, false, 200.0f, 120.0f); });
-    auto channels = [](int32_t n)
-    { return [n](TapDelayEngine& e) { e.setInputChannels(n); }; };
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 3, false, 200.0f, 120.0f); });
+    auto channels = [](int32_t n) { return [n](TapDelayEngine& e) { e.setInputChannels(n); }; };
     runScenario(pair, 3, 48000 * 6, 256,
                 {{48000, channels(1)},
                  {48000 + 2560, channels(3)},
@@ -177,7 +179,8 @@ TEST(TapDelayEngineLines, TimingSetSwitchesKeepTheDocumentedOutput)
 TEST(TapDelayEngineLines, TimingChangesDuringBypassKeepTheDocumentedOutput)
 {
     EnginePair pair;
-    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 44100.0f, 2, false, 50.0f, 120.0f); });
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 44100.0f, 2, false, 50.0f, 120.0f); });
     std::vector<Step> steps = {{44100, [](TapDelayEngine& e) { e.setBypass(true); }}};
     const float times[] = {80.0f, 20.0f, 90.0f, 95.0f, 60.0f, 100.0f, 130.0f, 40.0f, 140.0f};
     int64_t frame = 44100 + 8192;
@@ -197,7 +200,8 @@ TEST(TapDelayEngineLines, TimingChangesDuringBypassKeepTheDocumentedOutput)
 TEST(TapDelayEngineLines, SampleRateChangesKeepTheDocumentedOutput)
 {
     EnginePair pair;
-    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 44100.0f, 2, false, 30.0f, 120.0f); });
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 44100.0f, 2, false, 30.0f, 120.0f); });
     runScenario(pair, 2, 44100 * 3, 512,
                 {{44100, [](TapDelayEngine& e) { e.setSampleRate(96000.0f); }},
                  {44100 * 2, [](TapDelayEngine& e) { e.setSampleRate(8000.0f); }}});

@@ -552,50 +552,51 @@ protected:
         const float value = uniform();
         const int32_t k = static_cast<int32_t>(draw() % kNumTapPositions);
         const auto channels = static_cast<int32_t>(draw() % static_cast<uint32_t>(inputs + 1));
-        pair.change([&](TapDelayEngine& engine)
-        {
-            TapDelayEngine* e = &engine;
-            switch (kind)
+        pair.change(
+            [&](TapDelayEngine& engine)
             {
-            case 0:
-                e->delayTimeMs = 5.0f + value * 300.0f;
-                e->recomputeDelay();
-                break;
-            case 1:
-                e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
-                e->recomputePredelay();
-                break;
-            case 2:
-                e->beginTapSetChange();
-                e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
-                e->editSet->gain[k] = value - 0.3f;
-                e->resizeDelayLines();
-                break;
-            case 3:
-                e->setBypass(!e->bypass);
-                break;
-            case 4:
-                e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
-                break;
-            case 5:
-                e->setDryWet(value);
-                e->setOutputGain(value * 48.0f - 24.0f);
-                break;
-            case 6:
-                e->delayNumeratorIndex = static_cast<float>(k);
-                e->recomputeDelay();
-                break;
-            case 7:
-                if (value < 0.2f)
-                    e->reset();
-                break;
-            default:
-                // As the owner does when a block brings another buffer count.
-                if (value < 0.3f)
-                    e->setInputChannels(channels);
-                break;
-            }
-        });
+                TapDelayEngine* e = &engine;
+                switch (kind)
+                {
+                case 0:
+                    e->delayTimeMs = 5.0f + value * 300.0f;
+                    e->recomputeDelay();
+                    break;
+                case 1:
+                    e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
+                    e->recomputePredelay();
+                    break;
+                case 2:
+                    e->beginTapSetChange();
+                    e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
+                    e->editSet->gain[k] = value - 0.3f;
+                    e->resizeDelayLines();
+                    break;
+                case 3:
+                    e->setBypass(!e->bypass);
+                    break;
+                case 4:
+                    e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
+                    break;
+                case 5:
+                    e->setDryWet(value);
+                    e->setOutputGain(value * 48.0f - 24.0f);
+                    break;
+                case 6:
+                    e->delayNumeratorIndex = static_cast<float>(k);
+                    e->recomputeDelay();
+                    break;
+                case 7:
+                    if (value < 0.2f)
+                        e->reset();
+                    break;
+                default:
+                    // As the owner does when a block brings another buffer count.
+                    if (value < 0.3f)
+                        e->setInputChannels(channels);
+                    break;
+                }
+            });
     }
 };
 
@@ -629,19 +630,20 @@ TEST_P(PerFrameEquivalenceTest, BlocksMatchThePerFrameOrderBitForBit)
 {
     const EquivalenceCase& c = GetParam();
     EnginePair pair;
-    pair.change([&](TapDelayEngine& e)
-    {
-        prepareEngine(e, c.sampleRate, c.inputs, c.outputs);
-        e.delaySync = c.delaySync;
-        e.delayTimeMs = 40.0f;
-        e.recomputeDelay();
-        for (int32_t k = 0; k < kNumTapPositions; k += 3)
+    pair.change(
+        [&](TapDelayEngine& e)
         {
-            e.editSet->active[k] = 1;
-            e.editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
-        }
-        e.reset();
-    });
+            prepareEngine(e, c.sampleRate, c.inputs, c.outputs);
+            e.delaySync = c.delaySync;
+            e.delayTimeMs = 40.0f;
+            e.recomputeDelay();
+            for (int32_t k = 0; k < kNumTapPositions; k += 3)
+            {
+                e.editSet->active[k] = 1;
+                e.editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
+            }
+            e.reset();
+        });
 
     const int32_t totalFrames = 250000;
     Buffers in(c.inputs, c.maxBlock);
@@ -726,7 +728,8 @@ TEST(TapDelayEngineAllocation, RealtimeProcessingAllocatesNothing)
             if (block == 350)
                 engine.setTempo(40.0f, 4, 4);
             if (block >= 500 && block < 700)
-                engine.applyParameter(kDelayTimeId, 100.0f + 4.5f * static_cast<float>(block - 500));
+                engine.applyParameter(kDelayTimeId,
+                                      100.0f + 4.5f * static_cast<float>(block - 500));
             if (block == 520)
                 engine.applyParameter(kDelaySyncId, 0.0f);
             if (block == 800)

@@ -213,7 +213,8 @@ TEST(TapDelayEngineTiming, EveryNoteValueFollowsTheTempoDownTo20Bpm)
         for (int32_t d = 0; d < kNumDenominatorFactors; ++d)
             for (int32_t n = 0; n < kNumPredelayNumeratorValues; ++n)
             {
-                engine.delayDenominatorIndex = engine.predelayDenominatorIndex = static_cast<float>(d);
+                engine.delayDenominatorIndex = engine.predelayDenominatorIndex =
+                    static_cast<float>(d);
                 engine.delayNumeratorIndex = static_cast<float>(n < kNumNumeratorValues ? n : 0);
                 engine.predelayNumeratorIndex = static_cast<float>(n);
                 engine.recomputeDelay();
@@ -225,7 +226,8 @@ TEST(TapDelayEngineTiming, EveryNoteValueFollowsTheTempoDownTo20Bpm)
                     beat * (kDenominatorFactors[d].value * kPredelayNumeratorValues[n].value);
                 const auto samples = [](float ms)
                 { return static_cast<int32_t>((ms * 0.001f) * 44100.0f); };
-                ASSERT_EQ(engine.editSet->spacingSamples, samples(delayMs)) << bpm << " " << d << " " << n;
+                ASSERT_EQ(engine.editSet->spacingSamples, samples(delayMs))
+                    << bpm << " " << d << " " << n;
                 ASSERT_EQ(engine.editSet->predelaySamples,
                           n == 0 ? samples(delayMs) : samples(predelayMs))
                     << bpm << " " << d << " " << n;
