@@ -2,6 +2,9 @@
 // moves: 48 kHz stereo in 256-frame blocks, sixteen taps. Each iteration
 // runs one scenario block by block and counts the slowest block as the
 // iteration's time; a steady crossfade, timed the same way, is the yardstick.
+// Blocks are timed in the CPU time of the thread, page faults included, so
+// that time the thread spends waiting for a core on a busy machine is not
+// counted.
 
 #include "param_ids.h"
 #include "tap_delay_engine.h"
@@ -9,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -70,6 +73,13 @@ void prepare(TapDelayEngine& engine, bool synced, float delayMs, float bpm)
     engine.setRealtime(true);
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // Runs blocks with the given change before each and returns the slowest
 // block's seconds, the change included.
 template <typename Change>
@@ -78,13 +88,13 @@ double slowestBlock(TapDelayEngine& engine, Audio& audio, int32_t blocks, Change
     double slowest = 0.0;
     for (int32_t b = 0; b < blocks; ++b)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         change(b);
         engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
-        const auto end = std::chrono::steady_clock::now();
+        const double end = threadSeconds();
         benchmark::DoNotOptimize(audio.output[0].data());
         benchmark::ClobberMemory();
-        slowest = std::max(slowest, std::chrono::duration<double>(end - start).count());
+        slowest = std::max(slowest, end - start);
         engine.metersReady = false;
     }
     return slowest;

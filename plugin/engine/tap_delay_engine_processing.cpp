@@ -259,13 +259,15 @@ void TapDelayEngine::renderSample(const float* const* inputs, float* const* outp
                        if (!playing.active[k])
                            continue;
                        const float gain = playing.gain[k];
-                       delayLines.read(row, tapFrame(playing, k, delayLines.now()), numFrames,
-                                       [&](const float* samples, int32_t first, int32_t count)
-                                       {
-                                           float* out = sum + first;
-                                           for (int32_t i = 0; i < count; ++i)
-                                               out[i] = out[i] + samples[i] * gain;
-                                       });
+                       delayLines.read(
+                           row, tapFrame(playing, k, delayLines.now()), numFrames,
+                           [sum, gain](const float* samples, int32_t first, int32_t count)
+                           {
+                               float* __restrict out = sum + first;
+                               const float* __restrict in = samples;
+                               for (int32_t i = 0; i < count; ++i)
+                                   out[i] = out[i] + in[i] * gain;
+                           });
                    }
                });
 }
@@ -281,12 +283,14 @@ void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* o
     {
         const float gain = set.gain[k];
         delayLines.read(row, tapFrame(set, k, delayLines.now()), numFrames,
-                        [&](const float* samples, int32_t first, int32_t count)
+                        // By value: a store to the sum cannot change them.
+                        [sum, gain, weight](const float* samples, int32_t first, int32_t count)
                         {
-                            float* out = sum + first;
-                            const float* w = weight + first;
+                            float* __restrict out = sum + first;
+                            const float* __restrict in = samples;
+                            const float* __restrict w = weight + first;
                             for (int32_t i = 0; i < count; ++i)
-                                out[i] = out[i] + (samples[i] * gain) * w[i];
+                                out[i] = out[i] + (in[i] * gain) * w[i];
                         });
     };
     renderTaps(inputs, outputs, firstFrame, numFrames,
