@@ -44,7 +44,7 @@ struct EnginePair
         Buffers outFrames(outputCount, n);
         blocks.processBlock(nullptr, in.in(), outBlocks.out(), n);
         processBlockPerFrame(frames, lines, in.in(), outFrames.out(), n);
-        for (int32_t o = 0; o < outputCount; ++o)
+        for (int32_t o = 0; o < outputCount && n > 0; ++o)
             ASSERT_EQ(std::memcmp(outBlocks.data[o].data(), outFrames.data[o].data(),
                                   sizeof(float) * static_cast<size_t>(n)),
                       0)
