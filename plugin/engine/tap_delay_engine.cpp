@@ -142,7 +142,7 @@ void TapDelayEngine::setRealtime(bool on)
 // Peak entries for `count` channels, restarting at 0. Beyond the room there
 // is, new room is made only while not realtime; without it the side goes
 // unmetered.
-bool TapDelayEngine::reservePeaks(float*& peaks, int32_t& room, int32_t count)
+void TapDelayEngine::reservePeaks(float*& peaks, int32_t& room, int32_t count)
 {
     if (count > room && !delayLines.pool().live())
     {
@@ -154,7 +154,6 @@ bool TapDelayEngine::reservePeaks(float*& peaks, int32_t& room, int32_t count)
     }
     for (int32_t j = 0; j < room; ++j)
         peaks[j] = 0.0f;
-    return count <= room;
 }
 
 void TapDelayEngine::setInputChannels(int32_t count)

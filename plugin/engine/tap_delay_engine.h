@@ -188,7 +188,7 @@ private:
     void deriveSpacing();
     void derivePredelay();
     int32_t maxLineLength() const;
-    bool reservePeaks(float*& peaks, int32_t& room, int32_t count);
+    void reservePeaks(float*& peaks, int32_t& room, int32_t count);
     void updateReadOuts();
     void chooseRenderRoutine();
 

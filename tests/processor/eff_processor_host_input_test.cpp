@@ -76,7 +76,9 @@ TEST(EffProcessorHostInput, SubnormalInputNeverReachesTheOutput)
 {
     TestHost host;
 #if defined(__SSE__)
-    const unsigned int hostMode = _mm_getcsr();
+    // The control bits; the exception flags below them are sticky status.
+    const auto mode = [] { return _mm_getcsr() & ~0x3Fu; };
+    const unsigned int hostMode = mode();
 #endif
     const float subnormal = std::numeric_limits<float>::denorm_min() * 1000.0f;
     ASSERT_EQ(std::fpclassify(subnormal), FP_SUBNORMAL);
@@ -88,7 +90,7 @@ TEST(EffProcessorHostInput, SubnormalInputNeverReachesTheOutput)
                 ASSERT_EQ(host.output(channel)[i], 0.0f) << "block " << block;
     }
 #if defined(__SSE__)
-    EXPECT_EQ(_mm_getcsr(), hostMode);
+    EXPECT_EQ(mode(), hostMode);
 #endif
 }
 
