@@ -115,14 +115,34 @@ void BM_Bypass(benchmark::State& state)
     runEngine(state, engine, false);
 }
 
-// Sixteen taps summed from the engine's own lines, with nothing else.
+// Sixteen taps at a steady mix, 0 (dry only) or 0.5, once the gains have
+// settled: both cost the same.
+void BM_SteadyDryWet(benchmark::State& state)
+{
+    TapDelayEngine engine;
+    prepare(engine, 16);
+    engine.setDryWet(static_cast<float>(state.range(0)) / 100.0f);
+    Stereo audio;
+    for (int32_t block = 0; block < 200; ++block)
+        engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
+    runEngine(state, engine, false);
+}
+
+// Sixteen taps of the engine's set summed from plain ring buffers of the
+// engine's length, with nothing else.
 void BM_Reference16Taps(benchmark::State& state)
 {
     TapDelayEngine engine;
     prepare(engine, 16);
     const TapSet set = engine.tapSets[engine.playingIndex];
-    float* const* lines = engine.delayLines;
     const int32_t length = engine.lineLength;
+    std::vector<float> rows[kChannels];
+    float* lines[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c)
+    {
+        rows[c].assign(static_cast<size_t>(length), 0.0f);
+        lines[c] = rows[c].data();
+    }
     int32_t write = 0;
     Stereo audio;
     for (auto _ : state)
@@ -166,5 +186,6 @@ BENCHMARK(BM_Steady16Taps)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Crossfade16Taps)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Steady4Taps)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Bypass)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SteadyDryWet)->Arg(0)->Arg(50)->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

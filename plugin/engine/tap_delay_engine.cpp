@@ -3,14 +3,16 @@
 #include "array_helpers.h"
 #include "note_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 
-// Each of spacing and predelay is bounded to this time, so that a low tempo
-// cannot push a line past kMaxLineSeconds (headroom + 16 spacings + predelay).
-constexpr float kMaxTapTimeMs = 10000.0f;
+// Each of spacing and predelay is bounded to this time: the longest note
+// value (16 dotted sixteenths, 6 beats) at 20 bpm. Every tempo from 20 bpm up
+// gives every note value its full time; only slower ones are held.
+constexpr float kMaxTapTimeMs = 18000.0f;
 
 constexpr float kHeadroomSeconds = 0.15f;
 
@@ -47,7 +49,8 @@ int32_t tapSetNeed(const TapSet& set)
     return 16 * set.spacingSamples + set.predelaySamples;
 }
 
-// Pulls a tap set's timing in so that its furthest read stays below `need`.
+// Pulls a tap set's timing in so that its furthest read stays below `need`;
+// only timings written straight into a set can reach past the bound.
 void fitTimingTo(TapSet& set, int32_t need)
 {
     if (tapSetNeed(set) <= need)
@@ -65,8 +68,8 @@ TapDelayEngine::~TapDelayEngine()
 {
     freeArray1D(&inputPeaks);
     freeArray1D(&outputPeaks);
-    freeArray2D(&delayLines, inputChannels);
     freeArray1D(&crossfadeCurve);
+    freeArray1D(&fadeRamp);
 }
 
 float TapDelayEngine::denominatorFactor(int32_t index)
@@ -96,6 +99,9 @@ void TapDelayEngine::setSampleRate(float rate)
     tempoFadeFloor = 0.001f;
     tempoFadeFactor = std::pow(0.001f, (1.0f / rate) * 6.666666f);
     buildCrossfadeCurve();
+    buildFadeRamp();
+    if (!delayLines.pool().live())
+        delayLines.reserve(inputChannels, maxLineLength());
     if (rateChanged)
     {
         // Spacing and predelay were derived at the old rate. A rate changes only
@@ -127,11 +133,35 @@ void TapDelayEngine::setTempo(float bpm, int32_t numerator, int32_t denominator)
     tempoFadeState = -1;
 }
 
+void TapDelayEngine::setRealtime(bool on)
+{
+    delayLines.recycle(inputChannels, lineLength, 0);
+    delayLines.pool().setLive(on);
+}
+
+// Peak entries for `count` channels, restarting at 0. Beyond the room there
+// is, new room is made only while not realtime; without it the side goes
+// unmetered.
+void TapDelayEngine::reservePeaks(float*& peaks, int32_t& room, int32_t count)
+{
+    if (count > room && !delayLines.pool().live())
+    {
+        freeArray1D(&peaks);
+        room = 0;
+        peaks = allocArray1D(count);
+        if (peaks != nullptr)
+            room = count;
+    }
+    for (int32_t j = 0; j < room; ++j)
+        peaks[j] = 0.0f;
+}
+
 void TapDelayEngine::setInputChannels(int32_t count)
 {
     requestedInputChannels = count > 0 ? count : 0;
-    freeArray1D(&inputPeaks);
-    inputPeaks = allocArray1D(requestedInputChannels); // without it the side goes unmetered
+    reservePeaks(inputPeaks, inputPeakRoom, requestedInputChannels);
+    if (requestedInputChannels > delayLines.reservedRows() && !delayLines.pool().live())
+        delayLines.reserve(requestedInputChannels, maxLineLength());
     resizeDelayLines();
 }
 
@@ -143,8 +173,7 @@ void TapDelayEngine::setAuxChannels(int32_t count)
 void TapDelayEngine::setOutputChannels(int32_t count)
 {
     requestedOutputChannels = count > 0 ? count : 0;
-    freeArray1D(&outputPeaks);
-    outputPeaks = allocArray1D(requestedOutputChannels); // without it the side goes unmetered
+    reservePeaks(outputPeaks, outputPeakRoom, requestedOutputChannels);
     outputChannels = requestedOutputChannels;
 }
 
@@ -190,99 +219,67 @@ void TapDelayEngine::recomputePredelay()
     resizeDelayLines();
 }
 
+int32_t TapDelayEngine::maxLineLength() const
+{
+    const int32_t headroom = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
+    return headroom + 17 * msToSamples(kMaxTapTimeMs, sampleRate);
+}
+
 void TapDelayEngine::resizeDelayLines()
 {
     const int32_t headroom = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
-    const int32_t playingNeed = tapSetNeed(tapSets[playingIndex]);
-    const int32_t nextNeed = tapSetNeed(tapSets[nextIndex]);
+    // Timings are bounded so that no line exceeds maxLineLength; the lines
+    // hold less only where their room could not be had.
+    const int32_t room = std::min(maxLineLength(), delayLines.maxLength());
+    const int32_t maxNeed = room > headroom ? room - headroom : 0;
+    int32_t playingNeed = tapSetNeed(tapSets[playingIndex]);
+    int32_t nextNeed = tapSetNeed(tapSets[nextIndex]);
+    if (playingNeed > maxNeed || nextNeed > maxNeed)
+    {
+        for (TapSet& set : tapSets)
+            fitTimingTo(set, maxNeed);
+        playingNeed = tapSetNeed(tapSets[playingIndex]);
+        nextNeed = tapSetNeed(tapSets[nextIndex]);
+    }
     const int32_t need = playingNeed > nextNeed ? playingNeed : nextNeed;
     const int32_t oldLength = lineLength;
     // A line always holds the sample being written.
     const int32_t newLength = headroom + need > 0 ? headroom + need : 1;
 
-    if (newLength != oldLength || requestedInputChannels != inputChannels)
+    if (newLength > oldLength)
+        delayLines.fadeOldest(inputChannels, oldLength, fadeRamp, fadeRampLength);
+    // Rows beyond those reserved while not realtime are not made.
+    const int32_t rows = requestedInputChannels < delayLines.reservedRows()
+                             ? requestedInputChannels
+                             : delayLines.reservedRows();
+    if (rows != inputChannels)
     {
-        if (newLength > oldLength)
-            fadeOldestSamples(delayLines, inputChannels, oldLength, writeIndex, headroom);
-        float** rows = relayDelayLines(writeIndex, delayLines, requestedInputChannels, newLength,
-                                       inputChannels, oldLength);
-        if (rows != nullptr)
-        {
-            freeArray2D(&delayLines, inputChannels);
-            delayLines = rows;
-            inputChannels = requestedInputChannels;
-            lineLength = newLength;
-            writeIndex = 0;
-        }
-        else
-        {
-            keepPresentLines();
-        }
+        delayLines.setRows(inputChannels, rows, oldLength);
+        inputChannels = rows;
     }
+    lineLength = newLength;
     updateReadOuts();
 }
 
-void TapDelayEngine::keepPresentLines()
+// From -60 dB up to about 0 dB over the headroom, one factor per sample.
+void TapDelayEngine::buildFadeRamp()
 {
-    // Out of memory: render from the rows there are. Never more rows than the
-    // owner has buffers, and no tap reads past the line.
-    if (inputChannels > requestedInputChannels)
-    {
-        for (int32_t row = requestedInputChannels; row < inputChannels; ++row)
-            freeArray1D(&delayLines[row]);
-        inputChannels = requestedInputChannels;
-    }
-    const int32_t headroom = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
-    int32_t need = lineLength - headroom;
-    if (need < 0)
-        need = 0;
-    for (TapSet& set : tapSets)
-        fitTimingTo(set, need);
-}
-
-void TapDelayEngine::fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length,
-                                       int32_t start, int32_t count)
-{
-    if (count < 1 || length == 0)
+    const int32_t count = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
+    freeArray1D(&fadeRamp);
+    fadeRampLength = 0;
+    if (count < 1)
+        return;
+    fadeRamp = allocArray1D(count);
+    if (fadeRamp == nullptr)
         return;
     const float ratio = std::pow(0.001f, -1.0f / static_cast<float>(count));
-    for (int32_t row = 0; row < rowCount; ++row)
+    float g = 0.001f;
+    for (int32_t n = 0; n < count; ++n)
     {
-        float g = 0.001f;
-        int32_t position = start % length;
-        for (int32_t n = 0; n < count; ++n)
-        {
-            rows[row][position] *= g;
-            g = g * ratio;
-            if (++position == length)
-                position = 0;
-        }
+        fadeRamp[n] = g;
+        g = g * ratio;
     }
-}
-
-float** TapDelayEngine::relayDelayLines(int32_t writePosition, const float* const* rows,
-                                        int32_t newRowCount, int32_t newLength, int32_t oldRowCount,
-                                        int32_t oldLength)
-{
-    float** newRows = allocArray2D(newRowCount, newLength);
-    if (newRows == nullptr)
-        return nullptr;
-    if (oldRowCount > 0 && oldLength > 0 && newRowCount > 0)
-    {
-        const int32_t keep = oldLength < newLength ? oldLength : newLength;
-        for (int32_t row = 0; row < newRowCount; ++row)
-        {
-            const float* source = rows[row % oldRowCount];
-            float* target = newRows[row];
-            int32_t from = writePosition;
-            for (int32_t to = newLength - 1; to >= newLength - keep; --to)
-            {
-                from = from == 0 ? oldLength - 1 : from - 1;
-                target[to] = source[from];
-            }
-        }
-    }
-    return newRows;
+    fadeRampLength = count;
 }
 
 void TapDelayEngine::updateReadOuts()

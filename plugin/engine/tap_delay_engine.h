@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delay_lines.h"
 #include "tap_set.h"
 
 #include <cstdint>
@@ -10,6 +11,11 @@
 //
 // The engine is a plain record: its owner and the tests read the fields
 // directly. Its owner calls one operation at a time; nothing here locks.
+//
+// The delay lines keep every sample at the frame it was written at (see
+// DelayLines): a change of length or of the channel count and the clearing
+// at the bottom of a tempo fade move no sample, so that every call here does
+// work bounded by the block and the rows, never by the length of a line.
 //
 // Three tap sets rotate. `playingIndex` sounds, `nextIndex` is being faded in,
 // `editIndex` is the newest one and the only one edits change. A change that
@@ -42,16 +48,13 @@ public:
     float syncedPredelayMs() const;
     void resizeDelayLines();
 
-    // Steps of resizeDelayLines. fadeOldestSamples ramps `count` samples from
-    // `start` on (the oldest ones) up from -60 dB. relayDelayLines returns new
-    // rows holding the newest history of the old ones, so that every delay up to
-    // min(oldLength, newLength) reads the same sample at write position 0; it
-    // returns nullptr when the allocation fails and leaves the old rows alone.
-    static void fadeOldestSamples(float* const* rows, int32_t rowCount, int32_t length,
-                                  int32_t start, int32_t count);
-    static float** relayDelayLines(int32_t writePosition, const float* const* rows,
-                                   int32_t newRowCount, int32_t newLength, int32_t oldRowCount,
-                                   int32_t oldLength);
+    // While on, the engine runs on an audio thread: no call allocates, frees
+    // or waits, and the delay lines take their memory from a background
+    // supplier; channel counts beyond those set while off are limited to
+    // them. Off, calls allocate what they need where they are. The owner
+    // switches it while no block runs (the processor: when it is activated
+    // and deactivated); switching on fills the lines' spare memory first.
+    void setRealtime(bool on);
 
     // Note-value tables; an index outside its table is clamped to it.
     static float denominatorFactor(int32_t index);
@@ -129,9 +132,8 @@ public:
     int32_t meterInterval = 1000000000; // no meters before a sample rate is set
 
     // One row of lineLength samples per input channel.
-    float** delayLines = nullptr;
+    DelayLines delayLines;
     int32_t lineLength = 0;
-    int32_t writeIndex = 0;
 
     // Plain list indices, truncated when a table is read.
     float delayNumeratorIndex = 1.0f;
@@ -181,11 +183,14 @@ public:
     RenderRoutine renderRoutine = &TapDelayEngine::renderSample;
     float* inputPeaks = nullptr;  // running peak per input channel
     float* outputPeaks = nullptr; // running peak per output channel
+    int32_t inputPeakRoom = 0;    // entries of inputPeaks
+    int32_t outputPeakRoom = 0;   // entries of outputPeaks
 
 private:
     void deriveSpacing();
     void derivePredelay();
-    void keepPresentLines();
+    int32_t maxLineLength() const;
+    void reservePeaks(float*& peaks, int32_t& room, int32_t count);
     void updateReadOuts();
     void chooseRenderRoutine();
 
@@ -203,6 +208,12 @@ private:
     bool stepTempoFade(); // true when the tempo fade-out reached its floor
     float nextCrossfadePosition() const;
 
+    // The gains that a growing line ramps its oldest samples up with, one per
+    // sample of headroom, from -60 dB.
+    void buildFadeRamp();
+    float* fadeRamp = nullptr;
+    int32_t fadeRampLength = 0;
+
     // A crossfade always starts at 1, so its position after n steps depends on
     // n alone. The curve holds every step at the present rate; frames then need
     // not wait for one another's division. Without a curve, each step is
@@ -211,7 +222,7 @@ private:
     float* crossfadeCurve = nullptr;
     int32_t crossfadeCurveLength = 0;
     int32_t crossfadeSteps = 0; // steps taken by the running crossfade
-    void mixRun(const float* row, const float* sum, float* output, int32_t numFrames) const;
+    void mixRun(int32_t row, const float* sum, float* output, int32_t numFrames) const;
     // Writes the run into the lines, sums each output's taps with sumTaps(sum,
     // row) and mixes it; outputs without an input channel stay silent.
     template <typename SumTaps>

@@ -2,6 +2,7 @@
 
 #include "array_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -26,52 +27,10 @@ void takePeaks(float& peak, const float* samples, int32_t count)
     peak = larger(larger(partial[0], partial[1]), larger(partial[2], partial[3]));
 }
 
-// Frames of a run that fit in the ring before it wraps from position start.
-int32_t wrapSpan(int32_t start, int32_t count, int32_t length)
+// Frame that tap k of a set reads while frame `now` is written.
+DelayLines::Frame tapFrame(const TapSet& set, int32_t k, DelayLines::Frame now)
 {
-    return count < length - start ? count : length - start;
-}
-
-// Ring position that tap k reads at the write position.
-int32_t readStart(const TapSet& set, int32_t k, int32_t writePosition, int32_t length)
-{
-    const int32_t position = writePosition - k * set.spacingSamples - set.predelaySamples;
-    return position < 0 ? position + length : position;
-}
-
-void writeRun(float* const* rows, int32_t rowCount, const float* const* inputs, int32_t firstFrame,
-              int32_t count, int32_t writePosition, int32_t length)
-{
-    const int32_t head = wrapSpan(writePosition, count, length);
-    for (int32_t j = 0; j < rowCount; ++j)
-    {
-        const float* input = inputs[j] + firstFrame;
-        float* row = rows[j];
-        for (int32_t i = 0; i < head; ++i)
-            row[writePosition + i] = input[i];
-        for (int32_t i = head; i < count; ++i)
-            row[i - head] = input[i];
-    }
-}
-
-// sum[i] += row[start + i] * gain, frame by frame, wrapping at length.
-void addTap(float* sum, const float* row, int32_t start, int32_t length, int32_t count, float gain)
-{
-    const int32_t head = wrapSpan(start, count, length);
-    for (int32_t i = 0; i < head; ++i)
-        sum[i] = sum[i] + row[start + i] * gain;
-    for (int32_t i = head; i < count; ++i)
-        sum[i] = sum[i] + row[i - head] * gain;
-}
-
-void addWeightedTap(float* sum, const float* row, int32_t start, int32_t length, int32_t count,
-                    float gain, const float* weight)
-{
-    const int32_t head = wrapSpan(start, count, length);
-    for (int32_t i = 0; i < head; ++i)
-        sum[i] = sum[i] + (row[start + i] * gain) * weight[i];
-    for (int32_t i = head; i < count; ++i)
-        sum[i] = sum[i] + (row[i - head] * gain) * weight[i];
+    return now - k * set.spacingSamples - set.predelaySamples;
 }
 
 // The playing set's weight leaves 1 along an exponential until one half, then
@@ -85,12 +44,15 @@ float crossfadeStep(float x, float floor, float factor)
     return factor * x;
 }
 
+// Snaps once within the floor of the target: relative to it, or, for a
+// target of 0, absolute (a relative distance to 0 is never within a floor).
 void smoothTowards(float& value, float target, float factor, float floor)
 {
     if (value == target)
         return;
     value = (1.0f - factor) * target + factor * value;
-    if (std::fabs(1.0f - value / target) < floor)
+    const float distance = target == 0.0f ? std::fabs(value) : std::fabs(1.0f - value / target);
+    if (distance < floor)
         value = target;
 }
 
@@ -159,9 +121,7 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
                 chooseRenderRoutine();
             if (tempoFadeClears)
             {
-                for (int32_t row = 0; row < inputChannels; ++row)
-                    for (int32_t i = 0; i < lineLength; ++i)
-                        delayLines[row][i] = 0.0f;
+                delayLines.silenceAll();
                 recomputeDelay();
             }
             limit = runLimit();
@@ -207,6 +167,7 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
     }
     renderRun(inputs, outputs, first, count);
     updateMeters(numSamples);
+    delayLines.recycle(inputChannels, lineLength, numSamples);
 }
 
 // A run may hold no more frames than the headroom: no tap of the playing or
@@ -226,13 +187,13 @@ void TapDelayEngine::renderRun(const float* const* inputs, float* const* outputs
 {
     if (numFrames == 0)
         return;
-    if (inputPeaks != nullptr)
-        for (int32_t j = 0; j < inputChannels; ++j)
-            takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
+    const int32_t meteredInputs = std::min(inputChannels, inputPeakRoom);
+    for (int32_t j = 0; j < meteredInputs; ++j)
+        takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
     (this->*renderRoutine)(inputs, outputs, firstFrame, numFrames);
-    if (outputPeaks != nullptr)
-        for (int32_t j = 0; j < outputChannels; ++j)
-            takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
+    const int32_t meteredOutputs = std::min(outputChannels, outputPeakRoom);
+    for (int32_t j = 0; j < meteredOutputs; ++j)
+        takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
 }
 
 bool TapDelayEngine::stepFade()
@@ -246,26 +207,29 @@ bool TapDelayEngine::stepTempoFade()
 }
 
 // The tap sum enters with inverted sign. The dry term reads the row at the
-// write position, which holds the frame's input: the same value, and still
+// frames just written, which hold the run's input: the same values, and still
 // right when the host processes in place.
-void TapDelayEngine::mixRun(const float* row, const float* sum, float* output,
-                            int32_t numFrames) const
+void TapDelayEngine::mixRun(int32_t row, const float* sum, float* output, int32_t numFrames) const
 {
-    const int32_t head = wrapSpan(writeIndex, numFrames, lineLength);
-    for (int32_t i = 0; i < head; ++i)
-        output[i] =
-            ((row[writeIndex + i] * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
-            runOutputGain[i] * runFadeGain[i];
-    for (int32_t i = head; i < numFrames; ++i)
-        output[i] = ((row[i - head] * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
+    // Frames the lines had no memory for read as silence, their input too.
+    for (int32_t i = 0; i < numFrames && delayLines.now() + i < delayLines.silentUntil(); ++i)
+        output[i] = ((0.0f * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
                     runOutputGain[i] * runFadeGain[i];
+    delayLines.read(row, delayLines.now(), numFrames,
+                    [&](const float* dry, int32_t first, int32_t count)
+                    {
+                        for (int32_t i = first; i < first + count; ++i)
+                            output[i] = ((dry[i - first] * runDry[i]) -
+                                         ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
+                                        runOutputGain[i] * runFadeGain[i];
+                    });
 }
 
 template <typename SumTaps>
 void TapDelayEngine::renderTaps(const float* const* inputs, float* const* outputs,
                                 int32_t firstFrame, int32_t numFrames, SumTaps sumTaps)
 {
-    writeRun(delayLines, inputChannels, inputs, firstFrame, numFrames, writeIndex, lineLength);
+    delayLines.write(inputChannels, inputs, firstFrame, numFrames);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
         float* output = outputs[o] + firstFrame;
@@ -275,12 +239,12 @@ void TapDelayEngine::renderTaps(const float* const* inputs, float* const* output
                 output[i] = 0.0f;
             continue;
         }
-        const float* row = delayLines[o < inputChannels ? o : o % inputChannels];
+        const int32_t row = o < inputChannels ? o : o % inputChannels;
         float sum[kMaxRunFrames] = {};
         sumTaps(sum, row);
         mixRun(row, sum, output, numFrames);
     }
-    writeIndex = (writeIndex + numFrames) % lineLength;
+    delayLines.advance(numFrames, lineLength);
 }
 
 void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs,
@@ -288,12 +252,23 @@ void TapDelayEngine::renderSample(const float* const* inputs, float* const* outp
 {
     const TapSet& playing = tapSets[playingIndex];
     renderTaps(inputs, outputs, firstFrame, numFrames,
-               [&](float* sum, const float* row)
+               [&](float* sum, int32_t row)
                {
                    for (int32_t k = 0; k < kNumTapPositions; ++k)
-                       if (playing.active[k])
-                           addTap(sum, row, readStart(playing, k, writeIndex, lineLength),
-                                  lineLength, numFrames, playing.gain[k]);
+                   {
+                       if (!playing.active[k])
+                           continue;
+                       const float gain = playing.gain[k];
+                       delayLines.read(
+                           row, tapFrame(playing, k, delayLines.now()), numFrames,
+                           [sum, gain](const float* samples, int32_t first, int32_t count)
+                           {
+                               float* __restrict out = sum + first;
+                               const float* __restrict in = samples;
+                               for (int32_t i = 0; i < count; ++i)
+                                   out[i] = out[i] + in[i] * gain;
+                           });
+                   }
                });
 }
 
@@ -302,17 +277,31 @@ void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* o
 {
     const TapSet& playing = tapSets[playingIndex];
     const TapSet& next = tapSets[nextIndex];
+    // sum += (sample * gain) * weight, frame by frame.
+    auto addWeighted =
+        [&](float* sum, int32_t row, const TapSet& set, int32_t k, const float* weight)
+    {
+        const float gain = set.gain[k];
+        delayLines.read(row, tapFrame(set, k, delayLines.now()), numFrames,
+                        // By value: a store to the sum cannot change them.
+                        [sum, gain, weight](const float* samples, int32_t first, int32_t count)
+                        {
+                            float* __restrict out = sum + first;
+                            const float* __restrict in = samples;
+                            const float* __restrict w = weight + first;
+                            for (int32_t i = 0; i < count; ++i)
+                                out[i] = out[i] + (in[i] * gain) * w[i];
+                        });
+    };
     renderTaps(inputs, outputs, firstFrame, numFrames,
-               [&](float* sum, const float* row)
+               [&](float* sum, int32_t row)
                {
                    for (int32_t k = 0; k < kNumTapPositions; ++k)
                    {
                        if (playing.active[k])
-                           addWeightedTap(sum, row, readStart(playing, k, writeIndex, lineLength),
-                                          lineLength, numFrames, playing.gain[k], runPlayingWeight);
+                           addWeighted(sum, row, playing, k, runPlayingWeight);
                        if (next.active[k])
-                           addWeightedTap(sum, row, readStart(next, k, writeIndex, lineLength),
-                                          lineLength, numFrames, next.gain[k], runNextWeight);
+                           addWeighted(sum, row, next, k, runNextWeight);
                    }
                });
 }
@@ -322,8 +311,7 @@ void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* o
 void TapDelayEngine::renderBypass(const float* const* inputs, float* const* outputs,
                                   int32_t firstFrame, int32_t numFrames)
 {
-    for (int32_t j = 0; j < inputChannels; ++j)
-        delayLines[j][writeIndex] = inputs[j][firstFrame + numFrames - 1];
+    delayLines.holdWrite(inputChannels, inputs, firstFrame + numFrames - 1, lineLength);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
         float* output = outputs[o] + firstFrame;
@@ -423,9 +411,10 @@ void TapDelayEngine::updateMeters(int32_t numSamples)
         return;
     meterCounter = 0;
     metersReady = true;
-    // A side whose peak array could not be allocated publishes 0 and 0.
-    const int32_t meteredInputs = inputPeaks != nullptr ? inputChannels : 0;
-    const int32_t meteredOutputs = outputPeaks != nullptr ? outputChannels : 0;
+    // Channels without a peak entry go unmetered; a side without any
+    // publishes 0 and 0.
+    const int32_t meteredInputs = std::min(inputChannels, inputPeakRoom);
+    const int32_t meteredOutputs = std::min(outputChannels, outputPeakRoom);
     publishPeaks(inputPeaks, meteredInputs, inputPeakL, inputPeakR);
     publishPeaks(outputPeaks, meteredOutputs, outputPeakL, outputPeakR);
     for (int32_t j = 0; j < meteredInputs; ++j)

@@ -1,5 +1,6 @@
 #include "eff_processor.h"
 
+#include "denormals_off.h"
 #include "eff_class_ids.h"
 #include "param_ids.h"
 #include "text_message.h"
@@ -211,12 +212,15 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
             ;
         std::copy(liveValues, liveValues + kNumStateValues, lastLive.values);
         lastLive.loadNumber = appliedLoadNumber;
+        // From here on the engine runs on the audio thread.
+        engine.setRealtime(true);
         processorActive = true;
     }
     else
     {
         // No block runs any more: what the last one left waiting is done here.
         processorActive = false;
+        engine.setRealtime(false);
         runStateRequests();
         publishTailSamples();
         if (dataExchange)
@@ -413,6 +417,7 @@ void EffProcessor::writeBackTapPattern()
 
 tresult PLUGIN_API EffProcessor::process(ProcessData& data)
 {
+    const DenormalsOff denormalsOff;
     // The set takes the engine's pattern at once after every change, here
     // and after each parameter queue, so that the values that follow in the
     // block meet what the engine holds.

@@ -8,14 +8,16 @@
 namespace
 {
 
-std::atomic<bool> counting{false};
-std::atomic<int64_t> count{0};
+// Counted on the thread that started counting only: the delay lines' supplier
+// allocates on a thread of its own meanwhile.
+thread_local bool counting = false;
+thread_local int64_t count = 0;
 std::atomic<std::size_t> refusedFrom{std::numeric_limits<std::size_t>::max()};
 
 void* allocate(std::size_t bytes)
 {
-    if (counting.load())
-        count.fetch_add(1);
+    if (counting)
+        ++count;
     if (bytes >= refusedFrom.load())
         return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
@@ -36,14 +38,14 @@ namespace allocation_hooks
 
 void startCounting()
 {
-    count.store(0);
-    counting.store(true);
+    count = 0;
+    counting = true;
 }
 
 int64_t stopCounting()
 {
-    counting.store(false);
-    return count.load();
+    counting = false;
+    return count;
 }
 
 void refuseFrom(std::size_t bytes)

@@ -79,8 +79,5 @@ struct Buffers
 // The sample that a read `delay` samples back from the write position gets.
 inline float sampleAtDelay(const TapDelayEngine& engine, int32_t row, int32_t delay)
 {
-    int32_t position = (engine.writeIndex - delay) % engine.lineLength;
-    if (position < 0)
-        position += engine.lineLength;
-    return engine.delayLines[row][position];
+    return engine.delayLines.sampleAt(row, engine.delayLines.now() - delay);
 }

@@ -1,6 +1,61 @@
 #include "per_frame_reference.h"
 
+#include <algorithm>
 #include <cmath>
+
+void ReferenceLines::follow(const TapDelayEngine& e)
+{
+    const int32_t headroom = static_cast<int32_t>(e.sampleRate * 0.15f);
+    const int32_t newLength = e.lineLength;
+    const auto oldRows = static_cast<int32_t>(rows.size());
+    const int32_t newRows = e.inputChannels;
+    const int32_t oldLength = length;
+    if (newLength == oldLength && newRows == oldRows)
+        return;
+
+    if (newLength > oldLength && headroom >= 1 && oldLength > 0)
+    {
+        const float ratio = std::pow(0.001f, -1.0f / static_cast<float>(headroom));
+        for (auto& row : rows)
+        {
+            float g = 0.001f;
+            for (int32_t i = 0; i < headroom; ++i)
+            {
+                row[(writeIndex + i) % oldLength] *= g;
+                g = g * ratio;
+            }
+        }
+    }
+
+    std::vector<std::vector<float>> laid(static_cast<size_t>(newRows),
+                                         std::vector<float>(static_cast<size_t>(newLength), 0.0f));
+    if (oldRows > 0 && oldLength > 0 && newRows > 0)
+    {
+        const int32_t keep = oldLength < newLength ? oldLength : newLength;
+        for (int32_t r = 0; r < newRows; ++r)
+        {
+            const std::vector<float>& source = rows[static_cast<size_t>(r % oldRows)];
+            int32_t from = writeIndex;
+            for (int32_t to = newLength - 1; to >= newLength - keep; --to)
+            {
+                from = from == 0 ? oldLength - 1 : from - 1;
+                laid[static_cast<size_t>(r)][static_cast<size_t>(to)] =
+                    source[static_cast<size_t>(from)];
+            }
+        }
+    }
+    rows = std::move(laid);
+    length = newLength;
+    writeIndex = 0;
+}
+
+float ReferenceLines::atDelay(int32_t row, int32_t delay) const
+{
+    int32_t position = (writeIndex - delay) % length;
+    if (position < 0)
+        position += length;
+    return rows[static_cast<size_t>(row)][static_cast<size_t>(position)];
+}
 
 namespace
 {
@@ -37,7 +92,7 @@ void mainFadeStep(TapDelayEngine& e)
     }
 }
 
-void tempoFadeStep(TapDelayEngine& e)
+void tempoFadeStep(TapDelayEngine& e, ReferenceLines& lines)
 {
     if (e.tempoFadeState == -1)
     {
@@ -45,10 +100,10 @@ void tempoFadeStep(TapDelayEngine& e)
         if (e.tempoFadeGain < e.tempoFadeFloor)
         {
             e.tempoFadeState = 1;
-            for (int32_t row = 0; row < e.inputChannels; ++row)
-                for (int32_t i = 0; i < e.lineLength; ++i)
-                    e.delayLines[row][i] = 0.0f;
+            for (auto& row : lines.rows)
+                std::fill(row.begin(), row.end(), 0.0f);
             e.recomputeDelay();
+            lines.follow(e);
         }
     }
     else if (e.tempoFadeState == 1)
@@ -62,17 +117,19 @@ void tempoFadeStep(TapDelayEngine& e)
     }
 }
 
+// A target of 0 snaps once the value is within the floor of it.
 void smooth(float& value, float target, const TapDelayEngine& e)
 {
     if (value != target)
     {
         value = (1.0f - e.fadeFactor) * target + e.fadeFactor * value;
-        if (std::fabs(1.0f - value / target) < e.fadeFloor)
+        const float distance = target == 0.0f ? std::fabs(value) : std::fabs(1.0f - value / target);
+        if (distance < e.fadeFloor)
             value = target;
     }
 }
 
-void advance(TapDelayEngine& e)
+void advance(TapDelayEngine& e, ReferenceLines& lines)
 {
     if (e.nextIndex == e.playingIndex)
         return;
@@ -96,23 +153,25 @@ void advance(TapDelayEngine& e)
     {
         e.nextIndex = e.editIndex;
         e.resizeDelayLines();
+        lines.follow(e);
     }
 }
 
-int32_t tapPosition(const TapDelayEngine& e, const TapSet& set, int32_t k)
+int32_t tapPosition(const ReferenceLines& lines, const TapSet& set, int32_t k)
 {
-    int32_t position = e.writeIndex - k * set.spacingSamples - set.predelaySamples;
+    int32_t position = lines.writeIndex - k * set.spacingSamples - set.predelaySamples;
     if (position < 0)
-        position += e.lineLength;
+        position += lines.length;
     return position;
 }
 
-void render(TapDelayEngine& e, const float* const* inputs, float* const* outputs, int32_t s)
+void render(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs,
+            float* const* outputs, int32_t s)
 {
     const bool bypassing = e.renderRoutine == &TapDelayEngine::renderBypass;
     const bool crossfading = e.renderRoutine == &TapDelayEngine::renderCrossfade;
     for (int32_t j = 0; j < e.inputChannels; ++j)
-        e.delayLines[j][e.writeIndex] = inputs[j][s];
+        lines.rows[static_cast<size_t>(j)][static_cast<size_t>(lines.writeIndex)] = inputs[j][s];
     if (bypassing)
     {
         for (int32_t o = 0; o < e.outputChannels; ++o)
@@ -130,46 +189,46 @@ void render(TapDelayEngine& e, const float* const* inputs, float* const* outputs
             continue;
         }
         const int32_t c = o % e.inputChannels;
-        const float* row = e.delayLines[c];
+        const std::vector<float>& row = lines.rows[static_cast<size_t>(c)];
         float sum = 0.0f;
         for (int32_t k = 0; k < kNumTapPositions; ++k)
         {
             if (!crossfading)
             {
                 if (p.active[k])
-                    sum = sum + row[tapPosition(e, p, k)] * p.gain[k];
+                    sum = sum + row[tapPosition(lines, p, k)] * p.gain[k];
                 continue;
             }
             if (p.active[k])
-                sum = sum + (row[tapPosition(e, p, k)] * p.gain[k]) * x;
+                sum = sum + (row[tapPosition(lines, p, k)] * p.gain[k]) * x;
             if (n.active[k])
-                sum = sum + (row[tapPosition(e, n, k)] * n.gain[k]) * (1.0f - x);
+                sum = sum + (row[tapPosition(lines, n, k)] * n.gain[k]) * (1.0f - x);
         }
         outputs[o][s] = ((inputs[c][s] * e.dry) - ((sum * e.wet) * e.tempoFadeGain)) *
                         e.outputGain * e.fadeGain;
     }
-    e.writeIndex = e.writeIndex + 1;
-    if (e.writeIndex == e.lineLength)
-        e.writeIndex = 0;
-    advance(e);
+    lines.writeIndex = lines.writeIndex + 1;
+    if (lines.writeIndex == lines.length)
+        lines.writeIndex = 0;
+    advance(e, lines);
 }
 
 } // namespace
 
-void processBlockPerFrame(TapDelayEngine& e, const float* const* inputs, float* const* outputs,
-                          int32_t numSamples)
+void processBlockPerFrame(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs,
+                          float* const* outputs, int32_t numSamples)
 {
     for (int32_t s = 0; s < numSamples; ++s)
     {
         mainFadeStep(e);
-        tempoFadeStep(e);
+        tempoFadeStep(e, lines);
         smooth(e.outputGain, e.outputGainTarget, e);
         smooth(e.wet, e.wetTarget, e);
         smooth(e.dry, e.dryTarget, e);
         for (int32_t j = 0; j < e.inputChannels; ++j)
             if (std::fabs(inputs[j][s]) > e.inputPeaks[j])
                 e.inputPeaks[j] = std::fabs(inputs[j][s]);
-        render(e, inputs, outputs, s);
+        render(e, lines, inputs, outputs, s);
         for (int32_t j = 0; j < e.outputChannels; ++j)
             if (std::fabs(outputs[j][s]) > e.outputPeaks[j])
                 e.outputPeaks[j] = std::fabs(outputs[j][s]);

@@ -1,5 +1,7 @@
 #include "allocation_hooks.h"
+#include "engine_pair.h"
 #include "engine_test_helpers.h"
+#include "param_ids.h"
 #include "per_frame_reference.h"
 #include "tap_delay_engine.h"
 
@@ -29,11 +31,6 @@ void run(TapDelayEngine& engine, const Buffers& in, Buffers& out, int32_t frames
             outputs[c] = out.pointers[c] + done;
         engine.processBlock(nullptr, inputs.data(), outputs.data(), n);
     }
-}
-
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
 struct ImpulseCase
@@ -104,22 +101,33 @@ TEST(TapDelayEngineMix, DryWetAndOutputGainScaleDryAndEcho)
     }
 }
 
+struct GlideCase
+{
+    float gainDb;
+    float dryWet;
+};
+
+// Every target is reached exactly within 50 ms, a wet gain of 0 (dry/wet 0)
+// as well, after which the gains hold still.
 TEST(TapDelayEngineMix, GainsGlideToTheirTargetsAndSnapWithin50ms)
 {
-    TapDelayEngine engine;
-    prepareEngine(engine, 44100.0f, 1, 1);
-    engine.setOutputGain(-6.0f);
-    engine.setDryWet(0.45f);
-    Buffers in(1, 1);
-    Buffers out(1, 1);
-    int32_t frames = 0;
-    while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget)
+    for (const GlideCase& c : {GlideCase{-6.0f, 0.45f}, GlideCase{3.0f, 0.0f}})
     {
-        engine.processBlock(nullptr, in.in(), out.out(), 1);
-        ASSERT_LT(++frames, 2300);
+        TapDelayEngine engine;
+        prepareEngine(engine, 44100.0f, 1, 1);
+        engine.setOutputGain(c.gainDb);
+        engine.setDryWet(c.dryWet);
+        Buffers in(1, 1);
+        Buffers out(1, 1);
+        int32_t frames = 0;
+        while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget ||
+               engine.dry != engine.dryTarget)
+        {
+            engine.processBlock(nullptr, in.in(), out.out(), 1);
+            ASSERT_LT(++frames, 2300) << c.gainDb << " dB, mix " << c.dryWet;
+        }
+        EXPECT_GT(frames, 2000) << c.gainDb << " dB, mix " << c.dryWet;
     }
-    EXPECT_GT(frames, 2000);
-    EXPECT_EQ(engine.dry, 1.0f);
 }
 
 struct ChannelCase
@@ -506,8 +514,9 @@ TEST(TapDelayEngineMeters, PeaksCoverEveryFrameSinceTheLastPublication)
 }
 
 // The same calls on two engines: one processes blocks, the other steps the
-// documented per-frame order. Every output sample and every published value
-// must be bit-identical.
+// documented per-frame order on lines re-laid as documented. Every output
+// sample, every published value and every sample of the lines must be
+// bit-identical.
 struct EquivalenceCase
 {
     const char* name;
@@ -537,56 +546,64 @@ protected:
     float uniform() { return static_cast<float>(draw() >> 8) / 16777216.0f; }
 
     // One random change, applied alike to both engines.
-    void change(TapDelayEngine& a, TapDelayEngine& b)
+    void change(EnginePair& pair, int32_t inputs)
     {
-        const uint32_t kind = draw() % 8;
+        const uint32_t kind = draw() % 9;
         const float value = uniform();
         const int32_t k = static_cast<int32_t>(draw() % kNumTapPositions);
-        for (TapDelayEngine* e : {&a, &b})
-        {
-            switch (kind)
+        const auto channels = static_cast<int32_t>(draw() % static_cast<uint32_t>(inputs + 1));
+        pair.change(
+            [&](TapDelayEngine& engine)
             {
-            case 0:
-                e->delayTimeMs = 5.0f + value * 300.0f;
-                e->recomputeDelay();
-                break;
-            case 1:
-                e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
-                e->recomputePredelay();
-                break;
-            case 2:
-                e->beginTapSetChange();
-                e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
-                e->editSet->gain[k] = value - 0.3f;
-                e->resizeDelayLines();
-                break;
-            case 3:
-                e->setBypass(!e->bypass);
-                break;
-            case 4:
-                e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
-                break;
-            case 5:
-                e->setDryWet(value);
-                e->setOutputGain(value * 48.0f - 24.0f);
-                break;
-            case 6:
-                e->delayNumeratorIndex = static_cast<float>(k);
-                e->recomputeDelay();
-                break;
-            default:
-                if (value < 0.2f)
-                    e->reset();
-                break;
-            }
-        }
+                TapDelayEngine* e = &engine;
+                switch (kind)
+                {
+                case 0:
+                    e->delayTimeMs = 5.0f + value * 300.0f;
+                    e->recomputeDelay();
+                    break;
+                case 1:
+                    e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
+                    e->recomputePredelay();
+                    break;
+                case 2:
+                    e->beginTapSetChange();
+                    e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
+                    e->editSet->gain[k] = value - 0.3f;
+                    e->resizeDelayLines();
+                    break;
+                case 3:
+                    e->setBypass(!e->bypass);
+                    break;
+                case 4:
+                    e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
+                    break;
+                case 5:
+                    e->setDryWet(value);
+                    e->setOutputGain(value * 48.0f - 24.0f);
+                    break;
+                case 6:
+                    e->delayNumeratorIndex = static_cast<float>(k);
+                    e->recomputeDelay();
+                    break;
+                case 7:
+                    if (value < 0.2f)
+                        e->reset();
+                    break;
+                default:
+                    // As the owner does when a block brings another buffer count.
+                    if (value < 0.3f)
+                        e->setInputChannels(channels);
+                    break;
+                }
+            });
     }
 };
 
 void expectSameState(const TapDelayEngine& a, const TapDelayEngine& b)
 {
-    EXPECT_EQ(a.writeIndex, b.writeIndex);
     EXPECT_EQ(a.lineLength, b.lineLength);
+    EXPECT_EQ(a.inputChannels, b.inputChannels);
     EXPECT_EQ(a.playingIndex, b.playingIndex);
     EXPECT_EQ(a.nextIndex, b.nextIndex);
     EXPECT_EQ(a.editIndex, b.editIndex);
@@ -607,59 +624,54 @@ void expectSameState(const TapDelayEngine& a, const TapDelayEngine& b)
         EXPECT_TRUE(sameBits(a.inputPeaks[j], b.inputPeaks[j]));
     for (int32_t j = 0; j < a.outputChannels; ++j)
         EXPECT_TRUE(sameBits(a.outputPeaks[j], b.outputPeaks[j]));
-    for (int32_t row = 0; row < a.inputChannels; ++row)
-        ASSERT_EQ(std::memcmp(a.delayLines[row], b.delayLines[row], sizeof(float) * a.lineLength),
-                  0);
 }
 
 TEST_P(PerFrameEquivalenceTest, BlocksMatchThePerFrameOrderBitForBit)
 {
     const EquivalenceCase& c = GetParam();
-    TapDelayEngine blocks;
-    TapDelayEngine frames;
-    for (TapDelayEngine* e : {&blocks, &frames})
-    {
-        prepareEngine(*e, c.sampleRate, c.inputs, c.outputs);
-        e->delaySync = c.delaySync;
-        e->delayTimeMs = 40.0f;
-        e->recomputeDelay();
-        for (int32_t k = 0; k < kNumTapPositions; k += 3)
+    EnginePair pair;
+    pair.change(
+        [&](TapDelayEngine& e)
         {
-            e->editSet->active[k] = 1;
-            e->editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
-        }
-        e->reset();
-    }
+            prepareEngine(e, c.sampleRate, c.inputs, c.outputs);
+            e.delaySync = c.delaySync;
+            e.delayTimeMs = 40.0f;
+            e.recomputeDelay();
+            for (int32_t k = 0; k < kNumTapPositions; k += 3)
+            {
+                e.editSet->active[k] = 1;
+                e.editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
+            }
+            e.reset();
+        });
 
     const int32_t totalFrames = 250000;
     Buffers in(c.inputs, c.maxBlock);
-    Buffers outBlocks(c.outputs, c.maxBlock);
-    Buffers outFrames(c.outputs, c.maxBlock);
+    int32_t publications = 0;
     for (int32_t done = 0; done < totalFrames;)
     {
         if (draw() % 3 == 0)
-            change(blocks, frames);
+            change(pair, c.inputs);
         const int32_t n = static_cast<int32_t>(draw() % static_cast<uint32_t>(c.maxBlock + 1));
         for (int32_t j = 0; j < c.inputs; ++j)
             for (int32_t s = 0; s < n; ++s)
                 in.data[j][s] = draw() % 50 == 0 ? 0.0f : uniform() * 2.0f - 1.0f;
-        blocks.processBlock(nullptr, in.in(), outBlocks.out(), n);
-        processBlockPerFrame(frames, in.in(), outFrames.out(), n);
-        for (int32_t o = 0; o < c.outputs; ++o)
-            ASSERT_EQ(
-                std::memcmp(outBlocks.data[o].data(), outFrames.data[o].data(), sizeof(float) * n),
-                0)
-                << "output " << o << " at frame " << done;
-        ASSERT_EQ(blocks.metersReady, frames.metersReady) << "at frame " << done;
-        if (blocks.metersReady)
+        pair.run(in, n, c.outputs);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(pair.blocks.metersReady, pair.frames.metersReady) << "at frame " << done;
+        if (pair.blocks.metersReady)
         {
-            expectSameState(blocks, frames);
-            blocks.metersReady = frames.metersReady = false;
-            blocks.elapsedSeconds = frames.elapsedSeconds = 0.0f;
+            expectSameState(pair.blocks, pair.frames);
+            if (++publications % 16 == 0)
+                expectSameLines(pair.blocks, pair.lines);
+            pair.blocks.metersReady = pair.frames.metersReady = false;
+            pair.blocks.elapsedSeconds = pair.frames.elapsedSeconds = 0.0f;
         }
         done += n;
     }
-    expectSameState(blocks, frames);
+    expectSameState(pair.blocks, pair.frames);
+    expectSameLines(pair.blocks, pair.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -673,55 +685,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EquivalenceCase>& info)
     { return std::string(info.param.name); });
 
-// Without a re-lay of the lines, processing never reaches the heap: steady,
-// crossfading, bypassing, smoothing, a tempo fade that keeps the length, and
-// meter publication.
-TEST(TapDelayEngineAllocation, ProcessingAllocatesNothingWithoutARelay)
+// Realtime, processing and the setters never reach the heap, whatever
+// happens to the lines: steady, crossfading, bypassing, smoothing, tempo
+// fades that empty the lines and lay them out anew, growth and shrinking,
+// channel counts going down and up again, meter publication. Off realtime,
+// the same lines take their memory where they are, which the counter sees.
+TEST(TapDelayEngineAllocation, RealtimeProcessingAllocatesNothing)
 {
-    TapDelayEngine engine;
-    prepareEngine(engine, 48000.0f, 2, 2);
-    engine.delayTimeMs = 100.0f;
-    engine.recomputeDelay();
-    for (int32_t k = 0; k < kNumTapPositions; ++k)
+    for (const bool realtime : {true, false})
     {
-        engine.editSet->active[k] = 1;
-        engine.editSet->gain[k] = 0.5f;
-    }
-    engine.reset();
-    Buffers in(2, 512);
-    Buffers out(2, 512);
-    for (int32_t s = 0; s < 512; ++s)
-        in.data[0][s] = in.data[1][s] = std::sin(0.1f * static_cast<float>(s));
+        TapDelayEngine engine;
+        prepareEngine(engine, 48000.0f, 2, 2);
+        engine.applyParameter(kDelayTimeId, 100.0f);
+        for (int32_t k = 0; k < kNumTapPositions; ++k)
+            engine.applyParameter(kTapActiveEditFirstId + k, 1.0f);
+        engine.reset();
+        engine.setRealtime(realtime);
+        Buffers in(3, 512);
+        Buffers out(2, 512);
+        for (int32_t s = 0; s < 512; ++s)
+            in.data[0][s] = in.data[1][s] = in.data[2][s] = std::sin(0.1f * static_cast<float>(s));
 
-    allocation_hooks::startCounting();
-    for (int32_t block = 0; block < 400; ++block)
-    {
-        if (block == 10)
-            engine.beginTapSetChange();
-        if (block == 100)
-            engine.setBypass(true);
-        if (block == 150)
-            engine.setBypass(false);
-        if (block == 200)
+        int64_t allocations = 0;
+        for (int32_t block = 0; block < 1200; ++block)
         {
-            engine.setDryWet(0.8f);
-            engine.setOutputGain(-3.0f);
+            allocation_hooks::startCounting();
+            if (block == 10)
+                engine.beginTapSetChange();
+            if (block == 100)
+                engine.setBypass(true);
+            if (block == 150)
+                engine.setBypass(false);
+            if (block == 200)
+            {
+                engine.setDryWet(0.8f);
+                engine.setOutputGain(-3.0f);
+            }
+            if (block == 250)
+                engine.setTempo(140.0f, 3, 4);
+            if (block == 300)
+                engine.applyParameter(kDelaySyncId, 1.0f);
+            if (block == 350)
+                engine.setTempo(40.0f, 4, 4);
+            if (block >= 500 && block < 700)
+                engine.applyParameter(kDelayTimeId,
+                                      100.0f + 4.5f * static_cast<float>(block - 500));
+            if (block == 520)
+                engine.applyParameter(kDelaySyncId, 0.0f);
+            if (block == 800)
+                engine.setInputChannels(1);
+            if (block == 850)
+                engine.setInputChannels(2);
+            if (block == 900)
+                engine.setInputChannels(3); // more than set up: limited while realtime
+            engine.processBlock(nullptr, in.in(), out.out(), 512);
+            allocations += allocation_hooks::stopCounting();
         }
-        if (block == 250)
-            engine.setTempo(140.0f, 3, 4); // free timing: same length after the fade
-        engine.processBlock(nullptr, in.in(), out.out(), 512);
+        if (realtime)
+        {
+            EXPECT_EQ(allocations, 0);
+            EXPECT_EQ(engine.inputChannels, 2);
+        }
+        else
+        {
+            EXPECT_GT(allocations, 0);
+            EXPECT_EQ(engine.inputChannels, 3);
+        }
+        EXPECT_EQ(engine.tempoFadeState, 0);
+        EXPECT_EQ(engine.fadeState, 0);
+        engine.setRealtime(false);
     }
-    EXPECT_EQ(allocation_hooks::stopCounting(), 0);
-    EXPECT_EQ(engine.tempoFadeState, 0);
-    EXPECT_EQ(engine.fadeState, 0);
-
-    // A re-lay does allocate, which the counter sees.
-    allocation_hooks::startCounting();
-    engine.setTempo(150.0f, 4, 4);
-    engine.delaySync = true;
-    for (int32_t block = 0; block < 40; ++block)
-        engine.processBlock(nullptr, in.in(), out.out(), 512);
-    EXPECT_GT(allocation_hooks::stopCounting(), 0);
 }
 
 } // namespace

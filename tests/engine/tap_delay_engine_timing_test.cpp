@@ -199,6 +199,49 @@ TEST(TapDelayEngineTiming, OnlyARealTempoOrMeterChangeStartsTheTempoFade)
     }
 }
 
+// From 20 bpm up every note value gets the time the tempo gives it, spacing
+// and predelay alike: 6 beats at 30 bpm are 12 s, 529200 samples at 44.1 kHz.
+TEST(TapDelayEngineTiming, EveryNoteValueFollowsTheTempoDownTo20Bpm)
+{
+    TapDelayEngine engine;
+    prepareEngine(engine, 44100.0f, 1, 1);
+    engine.delaySync = true;
+    engine.predelaySync = true;
+    for (const float bpm : {20.0f, 23.5f, 30.0f, 40.0f, 120.0f})
+    {
+        engine.setTempo(bpm, 4, 4);
+        for (int32_t d = 0; d < kNumDenominatorFactors; ++d)
+            for (int32_t n = 0; n < kNumPredelayNumeratorValues; ++n)
+            {
+                engine.delayDenominatorIndex = engine.predelayDenominatorIndex =
+                    static_cast<float>(d);
+                engine.delayNumeratorIndex = static_cast<float>(n < kNumNumeratorValues ? n : 0);
+                engine.predelayNumeratorIndex = static_cast<float>(n);
+                engine.recomputeDelay();
+                const float beat = 60000.0f / bpm;
+                const float delayMs =
+                    beat * (kDenominatorFactors[d].value *
+                            kNumeratorValues[n < kNumNumeratorValues ? n : 0].value);
+                const float predelayMs =
+                    beat * (kDenominatorFactors[d].value * kPredelayNumeratorValues[n].value);
+                const auto samples = [](float ms)
+                { return static_cast<int32_t>((ms * 0.001f) * 44100.0f); };
+                ASSERT_EQ(engine.editSet->spacingSamples, samples(delayMs))
+                    << bpm << " " << d << " " << n;
+                ASSERT_EQ(engine.editSet->predelaySamples,
+                          n == 0 ? samples(delayMs) : samples(predelayMs))
+                    << bpm << " " << d << " " << n;
+            }
+    }
+    engine.setTempo(30.0f, 4, 4);
+    engine.delayNumeratorIndex = 16;
+    engine.delayDenominatorIndex = 0;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 529200);
+}
+
+// Below 20 bpm the times that would pass 18 s stop there, and the lines with
+// them; shorter note values still follow the tempo.
 TEST(TapDelayEngineTiming, LowTempoKeepsEveryLineWithinItsBound)
 {
     TapDelayEngine engine;
@@ -211,11 +254,17 @@ TEST(TapDelayEngineTiming, LowTempoKeepsEveryLineWithinItsBound)
     engine.predelayNumeratorIndex = 17;
     engine.recomputeDelay();
     engine.reset();
-    // Spacing and predelay stop at 10 s each.
-    EXPECT_EQ(engine.editSet->spacingSamples, 441000);
-    EXPECT_EQ(engine.editSet->predelaySamples, 441000);
-    EXPECT_EQ(engine.lineLength, 6615 + 17 * 441000);
+    EXPECT_EQ(engine.editSet->spacingSamples, 793800);
+    EXPECT_EQ(engine.editSet->predelaySamples, 793800);
+    EXPECT_EQ(engine.lineLength, 6615 + 17 * 793800);
     EXPECT_TRUE(std::isfinite(engine.maxDelayBars));
+
+    engine.setTempo(10.0f, 4, 4);
+    engine.delayNumeratorIndex = 1; // a sixteenth: 1.5 s
+    engine.delayDenominatorIndex = 1;
+    engine.recomputeDelay();
+    EXPECT_EQ(engine.editSet->spacingSamples, 66150);
+    EXPECT_EQ(engine.editSet->predelaySamples, 793800);
 }
 
 TEST(TapDelayEngineTiming, SampleRateChangeRederivesTheTimingInPlace)
@@ -258,12 +307,15 @@ TEST(TapDelayEngineTiming, NoteValueTablesCarryTheirListTexts)
 class DelayLineTest : public testing::Test
 {
 protected:
-    void fill(int32_t writePosition)
+    // Processes `frames` frames of distinct values through the lines.
+    void fill(int32_t frames)
     {
+        Buffers in(engine.inputChannels, frames);
+        Buffers out(engine.outputChannels, frames);
         for (int32_t row = 0; row < engine.inputChannels; ++row)
-            for (int32_t i = 0; i < engine.lineLength; ++i)
-                engine.delayLines[row][i] = static_cast<float>(1 + i + row * 1000000);
-        engine.writeIndex = writePosition;
+            for (int32_t i = 0; i < frames; ++i)
+                in.data[row][i] = static_cast<float>(1 + i + row * 1000000);
+        engine.processBlock(nullptr, in.in(), out.out(), frames);
     }
 
     // Samples by delay 1..lineLength (lineLength is the sample at the write position).
@@ -284,13 +336,12 @@ TEST_F(DelayLineTest, GrowingKeepsEverySampleAtItsDelayAndFadesTheOldestHeadroom
     setPattern(engine, 1000, 1000, {{0, 1.0f}});
     const int32_t oldLength = engine.lineLength;
     ASSERT_EQ(oldLength, 6615 + 17000);
-    fill(5000);
+    fill(30000);
     const std::vector<float> before = byDelay(0);
 
     engine.delayTimeMs = 100.0f;
     engine.recomputeDelay();
     ASSERT_EQ(engine.lineLength, 6615 + 17 * 4410);
-    EXPECT_EQ(engine.writeIndex, 0);
 
     const int32_t headroom = 6615;
     for (int32_t d = 1; d <= oldLength - headroom; ++d)
@@ -307,11 +358,11 @@ TEST_F(DelayLineTest, GrowingKeepsEverySampleAtItsDelayAndFadesTheOldestHeadroom
         ASSERT_EQ(sampleAtDelay(engine, 0, d), 0.0f) << "delay " << d;
 }
 
-TEST_F(DelayLineTest, ShrinkingKeepsTheNewestSamplesAlsoBelowTheOldWritePosition)
+TEST_F(DelayLineTest, ShrinkingKeepsTheNewestSamples)
 {
     prepareEngine(engine, 44100.0f, 2, 2);
     setPattern(engine, 4410, 4410, {{0, 1.0f}});
-    fill(70000);
+    fill(90000);
     const std::vector<float> before0 = byDelay(0);
     const std::vector<float> before1 = byDelay(1);
 
@@ -319,7 +370,6 @@ TEST_F(DelayLineTest, ShrinkingKeepsTheNewestSamplesAlsoBelowTheOldWritePosition
     engine.editSet->predelaySamples = 1000;
     engine.resizeDelayLines();
     ASSERT_EQ(engine.lineLength, 6615 + 17000);
-    ASSERT_LT(engine.lineLength, 70000);
     for (int32_t d = 1; d <= engine.lineLength; ++d)
     {
         ASSERT_EQ(sampleAtDelay(engine, 0, d), before0[d]) << "delay " << d;
@@ -331,7 +381,7 @@ TEST_F(DelayLineTest, OneRowToTwoCopiesTheHistoryAndTwoToOneKeepsTheFirst)
 {
     prepareEngine(engine, 44100.0f, 1, 2);
     setPattern(engine, 1000, 1000, {{0, 1.0f}});
-    fill(300);
+    fill(30000);
     const std::vector<float> single = byDelay(0);
     engine.setInputChannels(2);
     ASSERT_EQ(engine.inputChannels, 2);
@@ -343,6 +393,7 @@ TEST_F(DelayLineTest, OneRowToTwoCopiesTheHistoryAndTwoToOneKeepsTheFirst)
 
     fill(12345);
     const std::vector<float> first = byDelay(0);
+    ASSERT_NE(first[1], byDelay(1)[1]);
     engine.setInputChannels(1);
     ASSERT_EQ(engine.inputChannels, 1);
     for (int32_t d = 1; d <= engine.lineLength; ++d)
@@ -353,50 +404,51 @@ TEST_F(DelayLineTest, SameChannelCountRestartsThePeaksAndKeepsTheLines)
 {
     prepareEngine(engine, 44100.0f, 2, 2);
     fill(17);
-    float** lines = engine.delayLines;
+    const std::vector<float> before = byDelay(1);
+    const DelayLines::Frame now = engine.delayLines.now();
     engine.inputPeaks[0] = 0.7f;
     engine.outputPeaks[1] = 0.7f;
     engine.setInputChannels(2);
     engine.setOutputChannels(2);
-    EXPECT_EQ(engine.delayLines, lines);
-    EXPECT_EQ(engine.writeIndex, 17);
+    EXPECT_EQ(byDelay(1), before);
+    EXPECT_EQ(engine.delayLines.now(), now);
     EXPECT_EQ(engine.inputPeaks[0], 0.0f);
     EXPECT_EQ(engine.outputPeaks[1], 0.0f);
 }
 
-// A heap that refuses the new rows: the engine keeps its lines and channels,
-// pulls the timing in so that no tap reads past them, and keeps processing.
-TEST_F(DelayLineTest, FailedAllocationKeepsThePresentLines)
+// A heap that refuses everything: more rows than there are cannot be had, and
+// the lines, short of memory, let their oldest samples fall silent; the audio
+// goes on. With memory again the next change lays the lines out as asked.
+TEST_F(DelayLineTest, RefusedMemoryKeepsThePresentRowsAndTheAudio)
 {
     prepareEngine(engine, 44100.0f, 1, 2);
     setPattern(engine, 1000, 1000, {{0, 1.0f}, {15, 0.5f}});
-    const int32_t length = engine.lineLength;
-    float** lines = engine.delayLines;
-
-    allocation_hooks::refuseFrom(50000);
-    engine.delayTimeMs = 100.0f;
-    engine.recomputeDelay();
-    engine.setInputChannels(2);
-    allocation_hooks::refuseNone();
-
-    EXPECT_EQ(engine.delayLines, lines);
-    EXPECT_EQ(engine.lineLength, length);
-    EXPECT_EQ(engine.inputChannels, 1);
-    for (const TapSet& set : engine.tapSets)
-        EXPECT_LE(16 * set.spacingSamples + set.predelaySamples, length - 6615);
-
     Buffers in(2, 512);
     Buffers out(2, 512);
-    in.data[0][0] = 1.0f;
-    for (int block = 0; block < 200; ++block)
-    {
+    for (int block = 0; block < 100; ++block)
         engine.processBlock(nullptr, in.in(), out.out(), 512);
-        in.data[0][0] = 0.0f;
-        for (int32_t s = 0; s < 512; ++s)
-            ASSERT_EQ(out.data[0][s], out.data[1][s]);
-    }
 
-    // Memory again: the next change lays the lines out as asked.
+    allocation_hooks::refuseFrom(1);
+    engine.setInputChannels(2);
+    engine.delayTimeMs = 100.0f;
+    engine.recomputeDelay();
+    for (int block = 0; block < 400; ++block)
+    {
+        in.data[0][0] = block % 7 == 0 ? 1.0f : 0.0f;
+        engine.processBlock(nullptr, in.in(), out.out(), 512);
+        for (int32_t s = 0; s < 512; ++s)
+        {
+            ASSERT_TRUE(std::isfinite(out.data[0][s]));
+            ASSERT_EQ(out.data[0][s], out.data[1][s]);
+        }
+        if (block % 7 == 0)
+            ASSERT_EQ(out.data[0][0], 1.0f); // the dry signal passes
+    }
+    allocation_hooks::refuseNone();
+    EXPECT_EQ(engine.inputChannels, 1);
+    EXPECT_EQ(engine.inputPeaks, nullptr);
+
+    engine.setInputChannels(2);
     engine.delayTimeMs = 99.0f;
     engine.recomputeDelay();
     engine.reset();
@@ -404,11 +456,12 @@ TEST_F(DelayLineTest, FailedAllocationKeepsThePresentLines)
     EXPECT_EQ(engine.lineLength, 6615 + 17 * 4365);
 }
 
-// Without peak arrays the audio goes on and the meters read 0.
+// Without peak arrays the audio goes on and the meters read 0; an input row
+// that could not be had either leaves the outputs on the rows there are.
 TEST(TapDelayEngineAllocationFailure, RefusedPeakArraysLeaveTheSideUnmetered)
 {
     TapDelayEngine engine;
-    prepareEngine(engine, 44100.0f, 2, 2);
+    prepareEngine(engine, 44100.0f, 1, 1);
     setPattern(engine, 100, 100, {{0, 1.0f}});
     allocation_hooks::refuseFrom(1);
     engine.setInputChannels(2);
@@ -416,7 +469,7 @@ TEST(TapDelayEngineAllocationFailure, RefusedPeakArraysLeaveTheSideUnmetered)
     allocation_hooks::refuseNone();
     ASSERT_EQ(engine.inputPeaks, nullptr);
     ASSERT_EQ(engine.outputPeaks, nullptr);
-    EXPECT_EQ(engine.inputChannels, 2);
+    EXPECT_EQ(engine.inputChannels, 1);
     EXPECT_EQ(engine.outputChannels, 2);
 
     Buffers in(2, 1024);
@@ -425,8 +478,8 @@ TEST(TapDelayEngineAllocationFailure, RefusedPeakArraysLeaveTheSideUnmetered)
     in.data[1][0] = 0.5f;
     engine.processBlock(nullptr, in.in(), out.out(), 1024);
     EXPECT_EQ(out.data[0][0], 1.0f);
-    EXPECT_EQ(out.data[1][0], 0.5f);
-    EXPECT_EQ(out.data[1][100], -0.5f * 0.99999994f);
+    EXPECT_EQ(out.data[1][0], 1.0f);
+    EXPECT_EQ(out.data[1][100], -0.99999994f);
     ASSERT_TRUE(engine.metersReady);
     EXPECT_EQ(engine.inputPeakL, 0.0f);
     EXPECT_EQ(engine.inputPeakR, 0.0f);

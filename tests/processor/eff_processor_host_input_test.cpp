@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -68,6 +71,30 @@ TEST(EffProcessorHostInput, DamagedQueueValuesNeverReachTheSound)
         for (const float value : host.saveState())
             EXPECT_TRUE(value == -1.0f || (value >= 0.0f && value <= 1.0f)) << value;
     }
+}
+
+// A subnormal input counts as 0 inside process, so nothing subnormal comes
+// out; the host's own floating-point mode is what it was afterwards.
+TEST(EffProcessorHostInput, SubnormalInputNeverReachesTheOutput)
+{
+    TestHost host;
+#if defined(__SSE__)
+    // The control bits; the exception flags below them are sticky status.
+    const auto mode = [] { return _mm_getcsr() & ~0x3Fu; };
+    const unsigned int hostMode = mode();
+#endif
+    const float subnormal = std::numeric_limits<float>::denorm_min() * 1000.0f;
+    ASSERT_EQ(std::fpclassify(subnormal), FP_SUBNORMAL);
+    for (int32 block = 0; block < 20; ++block)
+    {
+        host.processBlock(kBlock, {}, subnormal);
+        for (int32 channel = 0; channel < 2; ++channel)
+            for (int32 i = 0; i < kBlock; ++i)
+                ASSERT_EQ(host.output(channel)[i], 0.0f) << "block " << block;
+    }
+#if defined(__SSE__)
+    EXPECT_EQ(mode(), hostMode);
+#endif
 }
 
 TEST(EffProcessorHostInput, ANegativeSampleCountIsAnEmptyBlock)

@@ -1,0 +1,74 @@
+#include "line_chunk_supplier.h"
+
+#include "line_chunk_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace LineChunkSupplier
+{
+
+namespace
+{
+
+struct Supplier
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<LineChunkPool*> pools;
+    std::thread thread;
+    bool stopping = false;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping)
+        {
+            for (LineChunkPool* pool : pools)
+                pool->supply();
+            wake.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+};
+
+Supplier& supplier()
+{
+    static Supplier instance;
+    return instance;
+}
+
+} // namespace
+
+void attach(LineChunkPool& pool)
+{
+    Supplier& s = supplier();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    // A thread that is being stopped finishes first.
+    s.wake.wait(lock, [&] { return !s.stopping; });
+    s.pools.push_back(&pool);
+    if (!s.thread.joinable())
+        s.thread = std::thread([&s] { s.run(); });
+}
+
+void detach(LineChunkPool& pool)
+{
+    Supplier& s = supplier();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.pools.erase(std::remove(s.pools.begin(), s.pools.end(), &pool), s.pools.end());
+    if (!s.pools.empty() || !s.thread.joinable())
+        return;
+    s.stopping = true;
+    s.wake.notify_all();
+    std::thread finished = std::move(s.thread);
+    lock.unlock();
+    finished.join();
+    lock.lock();
+    s.stopping = false;
+    s.wake.notify_all();
+}
+
+} // namespace LineChunkSupplier

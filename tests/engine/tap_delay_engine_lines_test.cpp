@@ -1,0 +1,256 @@
+#include "engine_pair.h"
+#include "engine_test_helpers.h"
+#include "param_ids.h"
+#include "per_frame_reference.h"
+#include "tap_delay_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// Noise on every channel, a new stretch for every block.
+class Noise
+{
+public:
+    const Buffers& next(int32_t channels, int32_t frames)
+    {
+        buffers = Buffers(channels, frames);
+        for (auto& channel : buffers.data)
+            for (float& sample : channel)
+            {
+                state = state * 1664525u + 1013904223u;
+                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+            }
+        buffers.pointers.clear();
+        for (auto& channel : buffers.data)
+            buffers.pointers.push_back(channel.data());
+        return buffers;
+    }
+
+private:
+    Buffers buffers{0, 0};
+    uint32_t state = 99;
+};
+
+// Sixteen taps, auto predelay, free or synced to 16 sixteenths.
+void prepareSixteenTaps(TapDelayEngine& e, float sampleRate, int32_t channels, bool synced,
+                        float delayMs, float bpm)
+{
+    prepareEngine(e, sampleRate, channels, channels);
+    e.setTempo(bpm, 4, 4);
+    e.applyParameter(kPredelaySyncId, 0.0f);
+    e.applyParameter(kPredelayTimeId, 0.0f);
+    e.applyParameter(kDelayNumeratorId, 16.0f);
+    e.applyParameter(kDelayDenominatorId, 1.0f);
+    e.applyParameter(kDelayTimeId, delayMs);
+    e.applyParameter(kDelaySyncId, synced ? 1.0f : 0.0f);
+    for (int32_t k = 0; k < kNumTapPositions; ++k)
+    {
+        e.applyParameter(kTapActiveEditFirstId + k, 1.0f);
+        e.applyParameter(kTapLevelEditFirstId + k, -1.0f - static_cast<float>(k));
+    }
+    e.reset();
+}
+
+// A timed call on both engines before the block that starts at `frame`.
+struct Step
+{
+    int64_t frame;
+    std::function<void(TapDelayEngine&)> call;
+};
+
+// Runs `frames` frames in blocks of `block`, channels following the engine,
+// with the steps applied before their blocks, and compares every block's
+// output and, at the end, every sample of the lines.
+void runScenario(EnginePair& pair, int32_t channels, int64_t frames, int32_t block,
+                 const std::vector<Step>& steps)
+{
+    Noise noise;
+    size_t next = 0;
+    for (int64_t done = 0; done < frames; done += block)
+    {
+        for (; next < steps.size() && steps[next].frame <= done; ++next)
+            pair.change(steps[next].call);
+        pair.run(noise.next(channels, block), block, channels);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    expectSameLines(pair.blocks, pair.lines);
+}
+
+std::function<void(TapDelayEngine&)> setParameter(uint32_t id, float plain)
+{
+    return [=](TapDelayEngine& e) { e.applyParameter(id, plain); };
+}
+
+// 16 taps of 16 sixteenths, 120 -> 40 -> 120 bpm: the echoes fade out, the
+// lines are cleared and laid out for 6 s spacings, the new echoes build up,
+// and back. The output and the lines stay those of the documented order.
+TEST(TapDelayEngineLines, TempoChangeKeepsTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 2, true, 100.0f, 120.0f); });
+    ASSERT_EQ(pair.blocks.lineLength, 7200 + 17 * 96000);
+    runScenario(pair, 2, 48000 * 9, 256,
+                {{48000 * 5, [](TapDelayEngine& e) { e.setTempo(40.0f, 4, 4); }},
+                 {48000 * 7, [](TapDelayEngine& e) { e.setTempo(120.0f, 4, 4); }}});
+    // A crossfade that ends without a pending set lays nothing out: the lines
+    // stay as long as the 40 bpm set needed.
+    EXPECT_EQ(pair.blocks.lineLength, 7200 + 17 * 288000);
+}
+
+// "Delay Time" automated from 100 to 1000 ms in free mode, a new value every
+// block, and back down: growing and shrinking lines while crossfades run.
+TEST(TapDelayEngineLines, DelayTimeSweepKeepsTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 2, false, 100.0f, 120.0f); });
+    std::vector<Step> steps;
+    for (int32_t b = 0; b < 375; ++b)
+    {
+        const float ms = 100.0f + 900.0f * static_cast<float>(b) / 374.0f;
+        steps.push_back({48000 + 256 * b, setParameter(kDelayTimeId, ms)});
+        steps.push_back({48000 * 4 + 256 * b, setParameter(kDelayTimeId, 1100.0f - ms)});
+    }
+    runScenario(pair, 2, 48000 * 7, 256, steps);
+}
+
+// Channel counts as a host may hand them over, block by block: fewer rows,
+// more again (the new row takes the first row's history), none at all.
+TEST(TapDelayEngineLines, ChannelCountChangesKeepTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 48000.0f, 3, false, 200.0f, 120.0f); });
+    auto channels = [](int32_t n) { return [n](TapDelayEngine& e) { e.setInputChannels(n); }; };
+    runScenario(pair, 3, 48000 * 6, 256,
+                {{48000, channels(1)},
+                 {48000 + 2560, channels(3)},
+                 {48000 * 2, setParameter(kDelayTimeId, 150.0f)},
+                 {48000 * 2 + 512, channels(2)},
+                 {48000 * 3, channels(0)},
+                 {48000 * 3 + 256, channels(2)},
+                 {48000 * 4, setParameter(kDelayTimeId, 300.0f)},
+                 {48000 * 4, channels(3)}});
+}
+
+// A set re-applied (A/B switch, undo, a state load) changing all eight
+// timing settings in one block, between a synced and a free set, idle and
+// while a crossfade runs.
+TEST(TapDelayEngineLines, TimingSetSwitchesKeepTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e) { prepareSixteenTaps(e, 44100.0f, 2, true, 100.0f, 90.0f); });
+    auto timing = [](bool free)
+    {
+        return [free](TapDelayEngine& e)
+        {
+            const float sync = free ? 0.0f : 1.0f;
+            e.applyParameter(kPredelaySyncId, sync);
+            e.applyParameter(kPredelayTimeId, free ? 700.0f : 0.0f);
+            e.applyParameter(kPredelayNumeratorId, free ? 2.0f : 5.0f);
+            e.applyParameter(kPredelayDenominatorId, free ? 4.0f : 0.0f);
+            e.applyParameter(kDelaySyncId, sync);
+            e.applyParameter(kDelayTimeId, free ? 320.0f : 100.0f);
+            e.applyParameter(kDelayNumeratorId, free ? 1.0f : 3.0f);
+            e.applyParameter(kDelayDenominatorId, free ? 4.0f : 2.0f);
+        };
+    };
+    runScenario(pair, 2, 44100 * 8, 128,
+                {{44100, timing(true)},
+                 {44100 * 2, timing(false)},
+                 {44100 * 2 + 2048, timing(true)},
+                 {44100 * 2 + 4096, timing(false)},
+                 {44100 * 5, timing(true)}});
+}
+
+// While bypassed the write position holds still and its sample overwrites
+// the oldest one of the line; timing changes in the meantime lay the lines
+// out around it, and the echoes from before the bypass come back after it.
+TEST(TapDelayEngineLines, TimingChangesDuringBypassKeepTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 44100.0f, 2, false, 50.0f, 120.0f); });
+    std::vector<Step> steps = {{44100, [](TapDelayEngine& e) { e.setBypass(true); }}};
+    const float times[] = {80.0f, 20.0f, 90.0f, 95.0f, 60.0f, 100.0f, 130.0f, 40.0f, 140.0f};
+    int64_t frame = 44100 + 8192;
+    for (const float ms : times)
+    {
+        steps.push_back({frame, setParameter(kDelayTimeId, ms)});
+        frame += 1024;
+    }
+    steps.push_back({frame, [](TapDelayEngine& e) { e.setTempo(100.0f, 4, 4); }});
+    steps.push_back({frame + 44100, setParameter(kDelayTimeId, 170.0f)});
+    steps.push_back({frame + 44100 + 1024, [](TapDelayEngine& e) { e.setBypass(false); }});
+    runScenario(pair, 2, frame + 44100 * 4, 256, steps);
+}
+
+// A new processing set-up while the lines hold history: the timing follows
+// the rate, the lines keep their samples.
+TEST(TapDelayEngineLines, SampleRateChangesKeepTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change([](TapDelayEngine& e)
+                { prepareSixteenTaps(e, 44100.0f, 2, false, 30.0f, 120.0f); });
+    runScenario(pair, 2, 44100 * 3, 512,
+                {{44100, [](TapDelayEngine& e) { e.setSampleRate(96000.0f); }},
+                 {44100 * 2, [](TapDelayEngine& e) { e.setSampleRate(8000.0f); }}});
+}
+
+// Realtime, the lines take their memory from the supplier thread as they
+// fill after growing to 102 s: played at fifty times real time, nothing is
+// missing, the output is that of an engine that allocates where it is, and
+// once the lines are short again their memory goes back.
+TEST(TapDelayEngineLines, RealtimeLinesGetTheirMemoryFromTheSupplier)
+{
+    TapDelayEngine realtime;
+    TapDelayEngine allocating;
+    for (TapDelayEngine* e : {&realtime, &allocating})
+        prepareSixteenTaps(*e, 48000.0f, 2, true, 100.0f, 120.0f);
+    realtime.setRealtime(true);
+
+    Noise noise;
+    const int32_t block = 256;
+    const auto blockTime = std::chrono::microseconds(1000000 * block / 48000 / 50);
+    auto play = [&](int32_t seconds)
+    {
+        for (int32_t b = 0; b < seconds * 48000 / block; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const Buffers& in = noise.next(2, block);
+            Buffers outRealtime(2, block);
+            Buffers outInline(2, block);
+            realtime.processBlock(nullptr, in.in(), outRealtime.out(), block);
+            allocating.processBlock(nullptr, in.in(), outInline.out(), block);
+            ASSERT_EQ(outRealtime.data, outInline.data) << "block " << b;
+            std::this_thread::sleep_until(start + blockTime);
+        }
+    };
+    play(1);
+    const int32_t shortHeld = realtime.delayLines.pool().held();
+
+    for (TapDelayEngine* e : {&realtime, &allocating})
+        e->setTempo(40.0f, 4, 4);
+    play(30);
+    ASSERT_EQ(realtime.lineLength, 7200 + 17 * 288000);
+    EXPECT_EQ(realtime.delayLines.silentUntil(), allocating.delayLines.silentUntil());
+    EXPECT_GT(realtime.delayLines.pool().held(), 2 * 30 * 48000 / LineChunkPool::kChunkFrames);
+
+    for (TapDelayEngine* e : {&realtime, &allocating})
+        e->setTempo(120.0f, 4, 4);
+    play(3);
+    EXPECT_LE(realtime.delayLines.pool().held(), shortHeld + 4);
+    realtime.setRealtime(false);
+}
+
+} // namespace
