@@ -30,6 +30,14 @@ TEST(EffProcessorThreads, MeterBlocksPolledDuringProcessingArriveWholeAndOnce)
     while (!done.load())
         host.poll();
     audio.join();
+    // When the poller fell behind, the time that waited behind the full ring
+    // goes with the next block sent.
+    constexpr int32 kExtraBlocks = 4;
+    for (int32 block = 0; block < kExtraBlocks; ++block)
+    {
+        host.poll();
+        host.processBlock(512, {}, 0.5f);
+    }
     host.poll();
 
     const std::vector<MeterBlock>& blocks = host.controllerSide().blocks;
@@ -42,7 +50,7 @@ TEST(EffProcessorThreads, MeterBlocksPolledDuringProcessingArriveWholeAndOnce)
         seconds += block.elapsedSeconds;
     }
     // All but the frames after the last interval reached the controller.
-    const double rendered = kNumBlocks * 512 / TestHost::kSampleRate;
+    const double rendered = (kNumBlocks + kExtraBlocks) * 512 / TestHost::kSampleRate;
     EXPECT_NEAR(seconds, rendered, 2 * 512 / TestHost::kSampleRate);
 }
 
