@@ -1,6 +1,7 @@
 // Cost of one stereo frame of the delay engine at 48 kHz in 512-frame blocks,
 // against a plain loop that sums sixteen taps from the same lines.
 
+#include "bench_audio.h"
 #include "tap_delay_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -14,32 +15,9 @@ namespace
 
 constexpr float kSampleRate = 48000.0f;
 constexpr int32_t kBlock = 512;
-constexpr int32_t kChannels = 2;
+constexpr int32_t kChannels = BenchAudio<kBlock>::kChannels;
 
-struct Stereo
-{
-    Stereo()
-    {
-        uint32_t state = 12345;
-        for (int32_t c = 0; c < kChannels; ++c)
-        {
-            input[c].resize(kBlock);
-            output[c].resize(kBlock);
-            for (float& sample : input[c])
-            {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            }
-            inputs[c] = input[c].data();
-            outputs[c] = output[c].data();
-        }
-    }
-
-    std::vector<float> input[kChannels];
-    std::vector<float> output[kChannels];
-    const float* inputs[kChannels];
-    float* outputs[kChannels];
-};
+using Stereo = BenchAudio<kBlock>;
 
 // 100 ms spacing, auto predelay, the first `taps` positions active.
 void prepare(TapDelayEngine& engine, int32_t taps)

@@ -6,6 +6,7 @@
 // that time the thread spends waiting for a core on a busy machine is not
 // counted.
 
+#include "bench_audio.h"
 #include "param_ids.h"
 #include "tap_delay_engine.h"
 
@@ -21,32 +22,9 @@ namespace
 
 constexpr float kSampleRate = 48000.0f;
 constexpr int32_t kBlock = 256;
-constexpr int32_t kChannels = 2;
+constexpr int32_t kChannels = BenchAudio<kBlock>::kChannels;
 
-struct Audio
-{
-    Audio()
-    {
-        uint32_t state = 12345;
-        for (int32_t c = 0; c < kChannels; ++c)
-        {
-            input[c].resize(kBlock);
-            output[c].resize(kBlock);
-            for (float& sample : input[c])
-            {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            }
-            inputs[c] = input[c].data();
-            outputs[c] = output[c].data();
-        }
-    }
-
-    std::vector<float> input[kChannels];
-    std::vector<float> output[kChannels];
-    const float* inputs[kChannels];
-    float* outputs[kChannels];
-};
+using Audio = BenchAudio<kBlock>;
 
 // Sixteen taps; free timing at delayMs, or synced to 16 sixteenths.
 void prepare(TapDelayEngine& engine, bool synced, float delayMs, float bpm)
