@@ -42,12 +42,10 @@ bool KeyFolder(const std::string& registryFolder, const std::string& key, fs::pa
         begin = end + 1;
     }
 }
-} // namespace
-
-bool SetRegistryString(const std::string& registryFolder, const std::string& key,
-                       const std::string& valueName, const std::string& data, std::string& error)
+// The key's folder, once the value's name is one file name too.
+bool ValueFolder(const std::string& registryFolder, const std::string& key,
+                 const std::string& valueName, fs::path& folder, std::string& error)
 {
-    fs::path folder;
     if (!KeyFolder(registryFolder, key, folder, error))
         return false;
     if (!IsPlainName(valueName))
@@ -55,6 +53,16 @@ bool SetRegistryString(const std::string& registryFolder, const std::string& key
         error = "invalid value name \"" + valueName + "\"";
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool SetRegistryString(const std::string& registryFolder, const std::string& key,
+                       const std::string& valueName, const std::string& data, std::string& error)
+{
+    fs::path folder;
+    if (!ValueFolder(registryFolder, key, valueName, folder, error))
+        return false;
     std::error_code fsError;
     if (!CreateFolders(folder.string(), fsError))
     {
@@ -82,13 +90,8 @@ bool GetRegistryString(const std::string& registryFolder, const std::string& key
                        const std::string& valueName, std::string& data, std::string& error)
 {
     fs::path folder;
-    if (!KeyFolder(registryFolder, key, folder, error))
+    if (!ValueFolder(registryFolder, key, valueName, folder, error))
         return false;
-    if (!IsPlainName(valueName))
-    {
-        error = "invalid value name \"" + valueName + "\"";
-        return false;
-    }
     std::error_code fsError;
     const fs::path valueFile = folder / valueName;
     std::FILE* file = fs::is_regular_file(fs::symlink_status(valueFile, fsError))
