@@ -3,6 +3,8 @@
 #include "delay_lines.h"
 #include "tap_set.h"
 
+struct TapWindow;
+
 #include <cstdint>
 
 // Sixteen-tap delay: one delay line per input channel, taps on a regular grid
@@ -200,13 +202,16 @@ private:
     // ends before any frame whose steps change the routine, the tap sets or the
     // lines, and after a frame that ends a crossfade, so every sample comes out
     // as the frame-by-frame order makes it.
-    static constexpr int32_t kMaxRunFrames = 64;
+    static constexpr int32_t kMaxRunFrames = DelayLines::kMaxWindowFrames;
     int32_t runLimit() const;
     void renderRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
                    int32_t numFrames);
     bool stepFade();      // true when the fade-out reached its floor
     bool stepTempoFade(); // true when the tempo fade-out reached its floor
     float nextCrossfadePosition() const;
+    bool crossfadeAdvances() const;
+    int32_t renderSettledRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                             int32_t maxFrames);
 
     // The gains that a growing line ramps its oldest samples up with, one per
     // sample of headroom, from -60 dB.
@@ -222,13 +227,14 @@ private:
     float* crossfadeCurve = nullptr;
     int32_t crossfadeCurveLength = 0;
     int32_t crossfadeSteps = 0; // steps taken by the running crossfade
-    void mixRun(int32_t row, const float* sum, float* output, int32_t numFrames) const;
-    // Writes the run into the lines, sums each output's taps with sumTaps(sum,
-    // row) and mixes it; outputs without an input channel stay silent.
-    template <typename SumTaps>
+    // Writes the run into the lines, sums each output's taps and mixes it;
+    // outputs without an input channel stay silent.
     void renderTaps(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                    int32_t numFrames, SumTaps sumTaps);
+                    int32_t numFrames, bool crossfading);
+    int32_t listTaps(bool crossfading, TapWindow* taps, DelayLines::Frame* frames) const;
 
+    // The gains of the run are the values in use, not the run arrays.
+    bool constantGains = false;
     float runDry[kMaxRunFrames] = {};
     float runWet[kMaxRunFrames] = {};
     float runOutputGain[kMaxRunFrames] = {};
@@ -236,4 +242,8 @@ private:
     float runTempoFadeGain[kMaxRunFrames] = {};
     float runPlayingWeight[kMaxRunFrames] = {};
     float runNextWeight[kMaxRunFrames] = {};
+    // Copies of the tap windows that the lines cannot give in one piece,
+    // and of the dry one.
+    static constexpr int32_t kMaxTapWindows = 2 * kNumTapPositions;
+    float windowScratch[(kMaxTapWindows + 1) * kMaxRunFrames] = {};
 };
