@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-// Where the platform can pick a routine at load time, the loops are also
-// built for AVX2 (no fused multiply-add: the build keeps every product
-// rounded) and the wider one runs where the processor has it.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-#define MORLUNE_WIDE_CLONES __attribute__((target_clones("avx2", "default"), flatten))
-#else
-#define MORLUNE_WIDE_CLONES
+// Where the processor has AVX2, the loops run eight lanes wide; else four.
+// No fused multiply-add either way: the build keeps every product rounded.
+// Not on Windows, whose compilers here do not keep the stack aligned for
+// eight-lane values.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define MORLUNE_WIDE_LANES 1
 #endif
 
 // Eight-lane values pass only between inlined functions of this file; the
@@ -21,28 +20,21 @@
 namespace
 {
 
-typedef float Lanes __attribute__((vector_size(32)));
-typedef int32_t LaneBits __attribute__((vector_size(32)));
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t LaneBits4 __attribute__((vector_size(16)));
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef int32_t LaneBits8 __attribute__((vector_size(32)));
 
 template <typename T> constexpr int32_t kWidth = sizeof(T) / sizeof(float);
 
-template <typename T> T loadAt(const float* p);
-template <> inline float loadAt<float>(const float* p)
+template <typename T> inline T loadAt(const float* p)
 {
-    return *p;
-}
-template <> inline Lanes loadAt<Lanes>(const float* p)
-{
-    Lanes v;
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void storeAt(float* p, float v)
-{
-    *p = v;
-}
-inline void storeAt(float* p, Lanes v)
+template <typename T> inline void storeAt(float* p, T v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -84,7 +76,7 @@ inline void sumBlock(const TapWindow* taps, int32_t tapCount, const float* dry, 
                 mix<T, Constant>(loadAt<T>(dry + i + v * w), sum[v], g, i + v * w));
 }
 
-template <bool Weighted, bool Constant>
+template <typename Lanes, bool Weighted, bool Constant>
 inline void sumRun(const TapWindow* taps, int32_t tapCount, const float* dry, const RunGains& g,
                    float* output, int32_t frames)
 {
@@ -103,24 +95,22 @@ inline float larger(float magnitude, float peak)
     return magnitude > peak ? magnitude : peak;
 }
 
-} // namespace
-
-MORLUNE_WIDE_CLONES
-void sumTapsAndMix(const TapWindow* taps, int32_t tapCount, bool weighted, const float* dry,
+template <typename Lanes>
+inline void sumAll(const TapWindow* taps, int32_t tapCount, bool weighted, const float* dry,
                    const RunGains& gains, float* output, int32_t frames)
 {
     if (weighted && gains.constant)
-        sumRun<true, true>(taps, tapCount, dry, gains, output, frames);
+        sumRun<Lanes, true, true>(taps, tapCount, dry, gains, output, frames);
     else if (weighted)
-        sumRun<true, false>(taps, tapCount, dry, gains, output, frames);
+        sumRun<Lanes, true, false>(taps, tapCount, dry, gains, output, frames);
     else if (gains.constant)
-        sumRun<false, true>(taps, tapCount, dry, gains, output, frames);
+        sumRun<Lanes, false, true>(taps, tapCount, dry, gains, output, frames);
     else
-        sumRun<false, false>(taps, tapCount, dry, gains, output, frames);
+        sumRun<Lanes, false, false>(taps, tapCount, dry, gains, output, frames);
 }
 
-MORLUNE_WIDE_CLONES
-void takePeak(float& peak, const float* samples, int32_t count)
+template <typename Lanes, typename LaneBits>
+inline void peakOf(float& peak, const float* samples, int32_t count)
 {
     constexpr int32_t w = kWidth<Lanes>;
     Lanes partial;
@@ -138,4 +128,43 @@ void takePeak(float& peak, const float* samples, int32_t count)
     for (; i < count; ++i)
         result = larger(std::fabs(samples[i]), result);
     peak = result;
+}
+
+#ifdef MORLUNE_WIDE_LANES
+__attribute__((target("avx2"), flatten)) void sumAllWide(const TapWindow* taps, int32_t tapCount,
+                                                         bool weighted, const float* dry,
+                                                         const RunGains& gains, float* output,
+                                                         int32_t frames)
+{
+    sumAll<Lanes8>(taps, tapCount, weighted, dry, gains, output, frames);
+}
+
+__attribute__((target("avx2"), flatten)) void peakOfWide(float& peak, const float* samples,
+                                                         int32_t count)
+{
+    peakOf<Lanes8, LaneBits8>(peak, samples, count);
+}
+
+const bool kWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+} // namespace
+
+void sumTapsAndMix(const TapWindow* taps, int32_t tapCount, bool weighted, const float* dry,
+                   const RunGains& gains, float* output, int32_t frames)
+{
+#ifdef MORLUNE_WIDE_LANES
+    if (kWide)
+        return sumAllWide(taps, tapCount, weighted, dry, gains, output, frames);
+#endif
+    sumAll<Lanes4>(taps, tapCount, weighted, dry, gains, output, frames);
+}
+
+void takePeak(float& peak, const float* samples, int32_t count)
+{
+#ifdef MORLUNE_WIDE_LANES
+    if (kWide)
+        return peakOfWide(peak, samples, count);
+#endif
+    peakOf<Lanes4, LaneBits4>(peak, samples, count);
 }
