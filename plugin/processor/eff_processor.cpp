@@ -157,11 +157,6 @@ tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
     return kResultOk;
 }
 
-tresult PLUGIN_API EffProcessor::terminate()
-{
-    return AudioEffect::terminate();
-}
-
 tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
 {
     const std::lock_guard<std::mutex> setupLock(setupMutex);
