@@ -92,47 +92,63 @@ void PLUGIN_API EffController::onDataExchangeBlocksReceived(
         MeterBlock block;
         if (!readBlock(blocks[b], block))
             continue;
-
-        const float levels[4] = {meterLevel(block.inputPeakL), meterLevel(block.inputPeakR),
-                                 meterLevel(block.outputPeakL), meterLevel(block.outputPeakR)};
-        const float fastFall = block.elapsedSeconds * kFastFallPerSecond;
-        const float slowFall = fastFall * kSlowFallFactor;
-        for (int m = 0; m < kNumMeters; ++m)
-        {
-            const bool fast = m < 4;
-            meterValues[m] =
-                advanceMeter(meterValues[m], fast ? fastFall : slowFall, levels[m % 4]);
-        }
-        for (int m = 0; m < kNumMeters; ++m)
-            setParamNormalized(kMeterIds[m], meterValues[m]);
-
-        // Values changed inside the processor, each reported as one edit on
-        // its own. Only registered parameters are reported, with the value the
-        // parameter holds.
-        for (int k = 0; k < MeterBlock::kNumValues; ++k)
-        {
-            if ((block.changedMask & (uint64_t{1} << k)) == 0)
-                continue;
-            const auto id = static_cast<ParamID>(k);
-            setParamNormalized(id, block.values[k]);
-            if (getParameterObject(id))
-                performEdit(id, getParamNormalized(id));
-        }
-
+        advanceMeters(block);
+        mirrorChangedValues(block);
         newest = block;
         haveNewest = true;
     }
-    if (!haveNewest)
-        return;
+    if (haveNewest)
+        showNewestBlock(newest);
+}
 
+void EffController::advanceMeters(const MeterBlock& block)
+{
+    const float levels[4] = {meterLevel(block.inputPeakL), meterLevel(block.inputPeakR),
+                             meterLevel(block.outputPeakL), meterLevel(block.outputPeakR)};
+    const float fastFall = block.elapsedSeconds * kFastFallPerSecond;
+    const float slowFall = fastFall * kSlowFallFactor;
+    for (int m = 0; m < kNumMeters; ++m)
+    {
+        const bool fast = m < 4;
+        meterValues[m] = advanceMeter(meterValues[m], fast ? fastFall : slowFall, levels[m % 4]);
+    }
+    for (int m = 0; m < kNumMeters; ++m)
+        setParamNormalized(kMeterIds[m], meterValues[m]);
+}
+
+// Values changed inside the processor, each reported as one edit on its own.
+// Only registered parameters are reported, with the value the parameter holds.
+void EffController::mirrorChangedValues(const MeterBlock& block)
+{
+    for (int k = 0; k < MeterBlock::kNumValues; ++k)
+    {
+        if ((block.changedMask & (uint64_t{1} << k)) == 0)
+            continue;
+        const auto id = static_cast<ParamID>(k);
+        setParamNormalized(id, block.values[k]);
+        if (getParameterObject(id))
+            performEdit(id, getParamNormalized(id));
+    }
+}
+
+void EffController::showNewestBlock(const MeterBlock& newest)
+{
     float values[MeterBlock::kNumValues];
     for (int k = 0; k < MeterBlock::kNumValues; ++k)
         values[k] = heldValue(newest.values[k]);
 
     followNumeratorMenu(kPredelayNumeratorId, kPredelayNumeratorMenuId, values);
     followNumeratorMenu(kDelayNumeratorId, kDelayNumeratorMenuId, values);
+    showEasyTapView(newest, values);
 
-    // Easy tap view: place k on a line on which place n - 1 is at 1.0.
+    const ParamTable& table = controllerParamTable;
+    setParamNormalized(kMaxDelayTimeId, table.toNormalized(kMaxDelayTimeId, newest.maxDelayMs));
+    setParamNormalized(kMaxDelayBarsId, table.toNormalized(kMaxDelayBarsId, newest.maxDelayBars));
+}
+
+// Place k on a line on which place n - 1 is at 1.0.
+void EffController::showEasyTapView(const MeterBlock& newest, const float* values)
+{
     const ParamTable& table = controllerParamTable;
     const float taps = table.toPlain(kNumberOfTapsId, values[kNumberOfTapsId]);
     const float skips = table.toPlain(kNumberOfSkipsId, values[kNumberOfSkipsId]);
@@ -159,9 +175,6 @@ void PLUGIN_API EffController::onDataExchangeBlocksReceived(
         const bool on = values[kTapActiveEditFirstId + k] != 0.f;
         setParamNormalized(kTapLevelEzFirstId + k, on ? values[kTapLevelEditFirstId + k] : 0.f);
     }
-
-    setParamNormalized(kMaxDelayTimeId, table.toNormalized(kMaxDelayTimeId, newest.maxDelayMs));
-    setParamNormalized(kMaxDelayBarsId, table.toNormalized(kMaxDelayBarsId, newest.maxDelayBars));
 }
 
 void EffController::followNumeratorMenu(ParamID numeratorId, ParamID menuId, const float* values)

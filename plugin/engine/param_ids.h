@@ -8,7 +8,7 @@
 // Ids 3, 49, 52 and 55 name no parameter; 3 and 49 are empty table entries.
 
 // Shared by both parameter sets.
-constexpr int32_t kABId = 0; // A below 0.5, B from 0.5 (normalized)
+constexpr int32_t kABId = 0; // set B where switchIsOn (switch_value.h), else A
 constexpr int32_t kBypassId = 1;
 constexpr int32_t kEditTapsId = 2; // 0 easy tap editor, 1 custom one
 

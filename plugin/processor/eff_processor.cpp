@@ -3,6 +3,7 @@
 #include "denormals_off.h"
 #include "eff_class_ids.h"
 #include "param_ids.h"
+#include "switch_value.h"
 #include "text_message.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -38,9 +39,9 @@ float limitNormalized(float value)
     return value >= 0.0f ? value : 0.0f;
 }
 
-// A command button is pressed in a block when its queue holds a point of 0.5
-// or more; the release (0) that follows, in this block or a later one, does
-// not run the command again.
+// A command button is pressed in a block when its queue holds a point that
+// switches on; the release (0) that follows, in this block or a later one,
+// does not run the command again.
 bool holdsPress(IParamValueQueue& queue)
 {
     const int32 numPoints = queue.getPointCount();
@@ -48,7 +49,7 @@ bool holdsPress(IParamValueQueue& queue)
     {
         int32 sampleOffset;
         ParamValue value;
-        if (queue.getPoint(index, sampleOffset, value) == kResultTrue && value >= 0.5)
+        if (queue.getPoint(index, sampleOffset, value) == kResultTrue && switchIsOn(value))
             return true;
     }
     return false;
@@ -155,11 +156,6 @@ tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
     historyB.init(kHistorySnapshots, kSetSize, setBValues);
     publishTailSamples();
     return kResultOk;
-}
-
-tresult PLUGIN_API EffProcessor::terminate()
-{
-    return AudioEffect::terminate();
 }
 
 tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
@@ -357,7 +353,7 @@ void EffProcessor::discardExchangeBlock()
 
 void EffProcessor::selectActiveSet()
 {
-    const bool setB = liveValues[kABId] >= 0.5f;
+    const bool setB = switchIsOn(liveValues[kABId]);
     activeSet = setB ? liveValues + kSetBOffset : liveValues;
     activeHistory = setB ? &historyB : &historyA;
 }
@@ -521,7 +517,7 @@ void EffProcessor::applySetValue(int32 id, float value)
     // The synced time becomes the free one while the engine still syncs. A
     // switch that is off already (a host sending back a loaded state) keeps
     // the free time the set holds.
-    const bool switchedOff = activeSet[id] >= 0.5f && value < 0.5f;
+    const bool switchedOff = switchIsOn(activeSet[id]) && !switchIsOn(value);
     activeSet[id] = value;
     if (id == kPredelaySyncId && switchedOff)
         syncPredelayTimeToFree();
@@ -563,7 +559,7 @@ void EffProcessor::runCommand(int32 id)
 
 void EffProcessor::paste()
 {
-    if (liveValues[kABId] < 0.5f)
+    if (!switchIsOn(liveValues[kABId]))
     {
         std::copy(setAValues, setAValues + kSetSize, setBValues);
         liveValues[kABId] = 1.0f;
