@@ -9,12 +9,35 @@
 #include "public.sdk/source/vst/hosting/processdata.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+namespace
+{
+
+// The embedder's first XEMBED message, which tells a client window that it is
+// embedded; the editor's window waits for it to map itself.
+void notifyEmbedded(Display* x, Window embedder, Window client)
+{
+    constexpr long kEmbeddedNotify = 0;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = XInternAtom(x, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = kEmbeddedNotify;
+    event.xclient.data.l[3] = static_cast<long>(embedder);
+    event.xclient.data.l[4] = 0; // protocol version
+    XSendEvent(x, client, False, NoEventMask, &event);
+}
+
+} // namespace
 
 // The host application handed to the factory and to both components. It
 // answers IRunLoop and IDataExchangeHandler only where the options say so.
@@ -526,6 +549,8 @@ bool LiveHost::openEditor()
     if (view->getSize(&size) == kResultTrue)
         XResizeWindow(x, window, static_cast<unsigned>(size.getWidth()),
                       static_cast<unsigned>(size.getHeight()));
+    if (const Window editor = editorWindow())
+        notifyEmbedded(x, window, editor);
     XFlush(x);
     return true;
 }
@@ -546,6 +571,44 @@ void LiveHost::closeEditor()
         XCloseDisplay(x);
         display = nullptr;
     }
+}
+
+unsigned long LiveHost::editorWindow()
+{
+    if (!view || !display)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(static_cast<Display*>(display), window, &root, &parent, &children, &count))
+        return 0;
+    const unsigned long editor = count > 0 ? children[0] : 0;
+    if (children)
+        XFree(children);
+    return editor;
+}
+
+bool LiveHost::editorDrawn()
+{
+    const Window editor = editorWindow();
+    auto* x = static_cast<Display*>(display);
+    XWindowAttributes attributes;
+    // An unmapped window has no image to read.
+    if (editor == 0 || !XGetWindowAttributes(x, editor, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage(x, editor, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool drawn = false;
+    for (int row = 0; row < image->height && !drawn; ++row)
+        for (int column = 0; column < image->width && !drawn; ++column)
+            drawn = XGetPixel(image, column, row) != first;
+    XDestroyImage(image);
+    return drawn;
 }
 
 void LiveHost::hostChange(ParamID id, double value)

@@ -60,9 +60,15 @@ public:
     // The peak of the sine that the input carries from the next block on.
     void setInputLevel(float level) { inputLevel.store(level); }
 
-    // Opens the editor in a window of its own; false when it does not open.
+    // Opens the editor in a window of its own, which embeds the editor's
+    // window as XEMBED asks; false when it does not open.
     bool openEditor();
     void closeEditor();
+    // The editor view's own window inside the host's; 0 when none is open.
+    unsigned long editorWindow();
+    // Whether that window is on the screen with the editor's face drawn in it
+    // (more than one colour).
+    bool editorDrawn();
 
     // A change the host makes itself, as automation does: to the processor
     // in the next block and to the controller at once.
