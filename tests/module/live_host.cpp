@@ -13,12 +13,39 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace
 {
+
+// White noise through three one-pole low-passes, about 3 dB less per octave
+// over most of the audible band; its RMS level is near 0.28 (-11 dB) and about
+// one sample in a thousand goes past 0.9.
+class PinkishNoise
+{
+public:
+    explicit PinkishNoise(unsigned seed) : random(seed) {}
+
+    float next()
+    {
+        const float white = uniform(random);
+        low = 0.99765f * low + 0.0990460f * white;
+        middle = 0.96300f * middle + 0.2965164f * white;
+        high = 0.57000f * high + 1.0526913f * white;
+        return (low + middle + high + 0.1848f * white) * kScale;
+    }
+
+private:
+    static constexpr float kScale = 1.f / 6.f;
+    std::minstd_rand random;
+    std::uniform_real_distribution<float> uniform{-1.f, 1.f};
+    float low = 0.f;
+    float middle = 0.f;
+    float high = 0.f;
+};
 
 // The embedder's first XEMBED message, which tells a client window that it is
 // embedded; the editor's window waits for it to map itself.
@@ -35,6 +62,12 @@ void notifyEmbedded(Display* x, Window embedder, Window client)
     event.xclient.data.l[3] = static_cast<long>(embedder);
     event.xclient.data.l[4] = 0; // protocol version
     XSendEvent(x, client, False, NoEventMask, &event);
+}
+
+float sine440(int64 frame)
+{
+    return static_cast<float>(
+        std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame) / LiveHost::kSampleRate));
 }
 
 } // namespace
@@ -289,7 +322,8 @@ private:
     std::atomic<uint32> references{1};
 };
 
-LiveHost::LiveHost(LiveHostOptions options) : hostRunLoop(owned(new TestRunLoop))
+LiveHost::LiveHost(LiveHostOptions options)
+    : hostRunLoop(owned(new TestRunLoop)), noiseInput(options.noiseInput)
 {
     context = std::make_unique<Context>(*this, options);
     setUp();
@@ -450,6 +484,7 @@ void LiveHost::audioLoop()
     auto due = std::chrono::steady_clock::now();
     int64 frame = 0;
     std::vector<std::pair<ParamID, double>> changes;
+    PinkishNoise noise[2] = {PinkishNoise(1), PinkishNoise(2)}; // left and right apart
     while (audioRunning.load())
     {
         {
@@ -469,9 +504,8 @@ void LiveHost::audioLoop()
         const float level = inputLevel.load();
         for (int32 channel = 0; channel < data.inputs[0].numChannels; ++channel)
             for (int32 i = 0; i < kBlockSamples; ++i)
-                data.inputs[0].channelBuffers32[channel][i] = static_cast<float>(
-                    level *
-                    std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame + i) / kSampleRate));
+                data.inputs[0].channelBuffers32[channel][i] =
+                    level * (noiseInput ? noise[channel % 2].next() : sine440(frame + i));
         frame += kBlockSamples;
         processContext.projectTimeSamples = frame;
         processor->process(data);
