@@ -80,6 +80,7 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     ASSERT_TRUE(host.openEditor());
     host.runFor(500ms);
     expectLiveDisplays(host);
+    EXPECT_TRUE(host.editorDrawn()) << "the editor's window is not on the screen";
 
     drawFourTapsTwoSkips(host);
     expectPatternKnownToHostAndController(host);
