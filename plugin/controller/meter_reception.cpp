@@ -7,6 +7,7 @@
 #include "controller_param_table.h"
 #include "meter_block.h"
 #include "param_ids.h"
+#include "tap_delay_engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,13 +18,13 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
 
 constexpr float kFastFallPerSecond = 0.5f;          // 30 dB per second
 constexpr float kSlowFallFactor = 0.25f;            // 7.5 dB per second
-constexpr float kPeakFloor = 1e-25f;                // keeps log10 of silence finite
 constexpr float kMeterUnitsPerDecade = 0.33333334f; // one meter unit is 60 dB
 
 // Meter order: fast input L, R, output L, R, then the same four slow.
@@ -32,9 +33,10 @@ constexpr ParamID kMeterIds[EffController::kNumMeters] = {
     kInputSlowLId, kInputSlowRId, kOutputSlowLId, kOutputSlowRId,
 };
 
+// The peak floor keeps log10 of silence finite.
 float meterLevel(float peak)
 {
-    return std::log10(peak + kPeakFloor) * kMeterUnitsPerDecade + 1.f;
+    return std::log10(peak + TapDelayEngine::kPeakFloor) * kMeterUnitsPerDecade + 1.f;
 }
 
 // Falls by fall, holds a higher level, stays within 0..1 (not a number: 0).

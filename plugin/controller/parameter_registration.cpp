@@ -16,6 +16,7 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {

@@ -56,7 +56,8 @@ public:
     void controlEndEdit(VSTGUI::CControl* control) override
     {
         // Strictly above the threshold: a send ending its edit half-way sends nothing.
-        if (control->getTag() != kSendTag || !(control->getValueNormalized() > kSwitchThreshold))
+        if (control->getTag() != kSendTag ||
+            !(control->getValueNormalized() > Morlune2::kSwitchThreshold))
             return;
 
         // Without a hooked text edit the stored message text is what is shown.

@@ -3,6 +3,9 @@
 #include "param_ids.h"
 #include "switch_value.h"
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -174,3 +177,5 @@ void TapDelayEngine::applyParameter(uint32_t id, float plain)
         break;
     }
 }
+
+} // namespace Morlune2

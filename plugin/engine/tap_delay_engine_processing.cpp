@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -174,7 +177,7 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
 // the next set then reads a position that a later frame of the run writes.
 int32_t TapDelayEngine::runLimit() const
 {
-    int32_t limit = static_cast<int32_t>(sampleRate * 0.15f);
+    int32_t limit = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
     if (limit > lineLength)
         limit = lineLength;
     if (limit > kMaxRunFrames)
@@ -418,9 +421,9 @@ void TapDelayEngine::updateMeters(int32_t numSamples)
     publishPeaks(inputPeaks, meteredInputs, inputPeakL, inputPeakR);
     publishPeaks(outputPeaks, meteredOutputs, outputPeakL, outputPeakR);
     for (int32_t j = 0; j < meteredInputs; ++j)
-        inputPeaks[j] = 1e-25f;
+        inputPeaks[j] = kPeakFloor;
     for (int32_t j = 0; j < meteredOutputs; ++j)
-        outputPeaks[j] = 1e-25f;
+        outputPeaks[j] = kPeakFloor;
 }
 
 void TapDelayEngine::reset()
@@ -463,3 +466,5 @@ void TapDelayEngine::setBypass(bool on)
     bypass = on;
     fadeState = -1;
 }
+
+} // namespace Morlune2

@@ -19,6 +19,8 @@ namespace Steinberg
 namespace Vst
 {
 
+using namespace Morlune2;
+
 namespace
 {
 
@@ -386,7 +388,7 @@ void EffProcessor::writeBackTapPattern()
 {
     if (!engine.tapsChanged)
         return;
-    const TapSet& taps = *engine.editSet;
+    const TapSet& taps = engine.editedTapSet();
     bool levelsConverted = false;
     for (int32 k = 0; k < kNumTapPositions; ++k)
     {
@@ -630,8 +632,8 @@ void EffProcessor::sendMeterBlock()
     block.outputPeakR = engine.outputPeakR;
     block.maxDelayMs = engine.maxDelayMs;
     block.maxDelayBars = engine.maxDelayBars;
-    block.tapSpacingSamples = engine.editSet->spacingSamples;
-    block.predelaySamples = engine.editSet->predelaySamples;
+    block.tapSpacingSamples = engine.editedTapSet().spacingSamples;
+    block.predelaySamples = engine.editedTapSet().predelaySamples;
     block.reserved = 0;
     block.changedMask = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)

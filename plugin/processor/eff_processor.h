@@ -86,11 +86,11 @@ private:
 
     std::unique_ptr<MeterExchange> dataExchange;
     DataExchangeBlock currentExchangeBlock;
-    ParamTable paramTable;
-    TapDelayEngine engine;
-    ParamHistory* activeHistory;
-    ParamHistory historyA;
-    ParamHistory historyB;
+    Morlune2::ParamTable paramTable;
+    Morlune2::TapDelayEngine engine;
+    Morlune2::ParamHistory* activeHistory;
+    Morlune2::ParamHistory historyA;
+    Morlune2::ParamHistory historyB;
     // Per id 0-48: the value last applied from the host or reported in a block.
     float lastSentValues[MeterBlock::kNumValues] = {};
     // Per id 0-48: the value the host last sent or was last told of through

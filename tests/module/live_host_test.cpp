@@ -14,6 +14,7 @@
 
 using namespace Steinberg;
 using namespace std::chrono_literals;
+using namespace Morlune2;
 
 namespace
 {

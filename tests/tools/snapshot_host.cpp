@@ -18,6 +18,7 @@
 #include <cstdio>
 
 using namespace std::chrono_literals;
+using namespace Morlune2;
 
 namespace
 {
