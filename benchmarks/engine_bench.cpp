@@ -3,12 +3,16 @@
 
 #include "bench_audio.h"
 #include "tap_delay_engine.h"
+#include "tap_set_change.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+using namespace Morlune2;
 
 namespace
 {
@@ -28,12 +32,11 @@ void prepare(TapDelayEngine& engine, int32_t taps)
     engine.setOutputChannels(kChannels);
     engine.setDryWet(0.5f);
     engine.setOutputGain(0.0f);
-    engine.delayTimeMs = 100.0f;
-    engine.recomputeDelay();
+    engine.setDelayTime(100.0f);
     for (int32_t k = 0; k < taps; ++k)
     {
-        engine.editSet->active[k] = 1;
-        engine.editSet->gain[k] = 1.0f / static_cast<float>(k + 2);
+        engine.setTapLevel(k, 20.0f * std::log10(1.0f / static_cast<float>(k + 2)));
+        engine.setTapActive(k, true);
     }
     engine.reset();
 }
@@ -50,10 +53,9 @@ void runEngine(benchmark::State& state, TapDelayEngine& engine, bool crossfading
     Stereo audio;
     for (auto _ : state)
     {
-        // A change begun before every block keeps a crossfade running; the
-        // timing stays the same, so the lines are never laid out anew.
+        // A change begun before every block keeps a crossfade running.
         if (crossfading)
-            engine.beginTapSetChange();
+            beginTapSetChange(engine);
         engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
         benchmark::DoNotOptimize(audio.output[0].data());
         benchmark::ClobberMemory();
@@ -88,7 +90,8 @@ void BM_Bypass(benchmark::State& state)
     prepare(engine, 16);
     engine.setBypass(true);
     Stereo audio;
-    while (engine.fadeState != 0)
+    // The fade out and in, 50 ms each, in 0.2 s.
+    for (int32_t block = 0; block < 19; ++block)
         engine.processBlock(nullptr, audio.inputs, audio.outputs, kBlock);
     runEngine(state, engine, false);
 }
@@ -112,8 +115,9 @@ void BM_Reference16Taps(benchmark::State& state)
 {
     TapDelayEngine engine;
     prepare(engine, 16);
-    const TapSet set = engine.tapSets[engine.playingIndex];
-    const int32_t length = engine.lineLength;
+    const TapSet set = engine.editedTapSet();
+    // Room for the furthest tap.
+    const int32_t length = 16 * set.spacingSamples + set.predelaySamples + 1;
     std::vector<float> rows[kChannels];
     float* lines[kChannels];
     for (int32_t c = 0; c < kChannels; ++c)

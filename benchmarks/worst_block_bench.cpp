@@ -9,6 +9,7 @@
 #include "bench_audio.h"
 #include "param_ids.h"
 #include "tap_delay_engine.h"
+#include "tap_set_change.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <ctime>
 #include <vector>
+
+using namespace Morlune2;
 
 namespace
 {
@@ -113,7 +116,7 @@ void BM_WorstBlockSteadyCrossfade(benchmark::State& state)
     SlowestBlocks blocks(state);
     for (auto _ : state)
         blocks.add(slowestBlock(engine, audio, kSettleBlocks,
-                                [&](int32_t) { engine.beginTapSetChange(); }));
+                                [&](int32_t) { beginTapSetChange(engine); }));
 }
 
 // 16 taps of 16 sixteenths, the tempo going between 120 and 40 bpm: the

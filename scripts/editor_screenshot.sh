@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Opens the plug-in's editor in the SDK's editorhost on a virtual X display
-# and saves a picture of it.
+# Opens the plug-in's editor with audio running on a virtual X display and
+# saves a picture of it: tests/tools/snapshot_host runs the built module live,
+# pink-ish noise through the processor, and names the editor's window once the
+# meters, the tap bar and the read-outs show what the processor sent.
 #
-#   scripts/editor_screenshot.sh BUNDLE OUTPUT.png [BUILD_DIR]
+#   scripts/editor_screenshot.sh OUTPUT.png [BUILD_DIR]
 #
-# BUILD_DIR (default build/release) is where editorhost is built. Fails when
-# the editor does not open or the host ends before the picture is taken.
+# BUILD_DIR (default build/release) holds the bundle shown; the host is built
+# there. Fails when the editor does not open, its displays do not come alive
+# or the host ends before the picture is taken.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bundle=$(cd "$1" && pwd)
-output=$2
-build=${3:-$root/build/release}
+output=$1
+build=${2:-$root/build/release}
 
-cmake --build "$build" --target editorhost >/dev/null
-host=$(find "$build/bin" -name editorhost -type f | head -n1)
+cmake --build "$build" --target snapshot_host >/dev/null
+host=$(find "$build/bin" -name snapshot_host -type f | head -n1)
 
 work=$(mktemp -d)
 pids=()
@@ -29,81 +31,36 @@ pids+=($!)
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-# editorhost embeds through XEMBED and needs the atom to exist already.
-python3 - <<'PY'
-import ctypes
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-display = ctypes.c_void_p(x11.XOpenDisplay(None))
-x11.XInternAtom(display, b"_XEMBED_INFO", 0)
-x11.XCloseDisplay(display)
-PY
-
-"$host" "$bundle" >"$work/host.log" 2>&1 &
+"$host" >"$work/window" 2>"$work/host.log" &
 host_pid=$!
 pids+=($host_pid)
 host_ended() {
   kill -0 "$host_pid" 2>/dev/null && return 1
-  echo "editorhost ended before the editor was shown:" >&2
+  echo "the host ended before the picture was taken:" >&2
   cat "$work/host.log" >&2
 }
 
-# editorhost's top-level window holds a frame window that holds the editor's
-# own view window. The view keeps a backing store, so a picture of its window
-# is whole even where the host's 1-px frames clip it on the screen.
-view_window() {
-  python3 - "$host_pid" <<'PY'
-import ctypes, os, sys, time
+# The host names the editor view's own window after a second or so of audio.
+for _ in $(seq 300); do
+  [[ -s "$work/window" ]] && break
+  host_ended && exit 1
+  sleep 0.1
+done
+view=$(head -n1 "$work/window")
+[[ "$view" =~ ^0x[0-9a-f]+$ ]] || { echo "the editor's window did not appear" >&2; exit 1; }
 
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                           ctypes.POINTER(ctypes.c_ulong),
-                           ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                           ctypes.POINTER(ctypes.c_uint)]
-x11.XFree.argtypes = [ctypes.c_void_p]
-# A window that goes while the tree is read is skipped, not fatal.
-ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
-x11.XSetErrorHandler(ignore_errors)
-display = ctypes.c_void_p(x11.XOpenDisplay(None))
-
-def children(window):
-    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-    found, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-    if not x11.XQueryTree(display, window, root, parent, found, count):
-        return []
-    result = [found[i] for i in range(count.value)]
-    if found:
-        x11.XFree(found)
-    return result
-
-deadline = time.monotonic() + 30
-while time.monotonic() < deadline:
-    try:
-        os.kill(int(sys.argv[1]), 0)
-    except OSError:
-        sys.exit(1)
-    for top in children(x11.XDefaultRootWindow(display)):
-        for frame in children(top):
-            for view in children(frame):
-                print(hex(view))
-                sys.exit(0)
-    time.sleep(0.05)
-sys.exit(1)
-PY
-}
-
-if ! view=$(view_window); then
-  host_ended || echo "the editor's window did not appear" >&2
-  exit 1
-fi
 # The window cannot be read until it is mapped, and shows one colour until
 # the editor has drawn its first frame.
 for _ in $(seq 100); do
   if import -window "$view" "$output" 2>/dev/null &&
     (($(identify -format %k "$output") > 1)); then
+    # The host closes the editor and ends on the signal.
+    kill "$host_pid"
+    if ! wait "$host_pid"; then
+      echo "the host did not end cleanly:" >&2
+      cat "$work/host.log" >&2
+      exit 1
+    fi
     echo "$output"
     exit 0
   fi

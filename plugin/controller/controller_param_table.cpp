@@ -3,6 +3,6 @@
 namespace MyCompanyName
 {
 
-const ParamTable controllerParamTable;
+const Morlune2::ParamTable controllerParamTable;
 
 } // namespace MyCompanyName

@@ -7,6 +7,6 @@ namespace MyCompanyName
 
 // The controller side's parameter table, built when the module is loaded and
 // shared by every controller instance. It never changes after construction.
-extern const ParamTable controllerParamTable;
+extern const Morlune2::ParamTable controllerParamTable;
 
 } // namespace MyCompanyName

@@ -4,6 +4,7 @@
 #include "meter_block_poll.h"
 #include "param_ids.h"
 #include "processor_state.h"
+#include "switch_value.h"
 #include "text_message.h"
 
 #include "base/source/fstreamer.h"
@@ -20,6 +21,7 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
@@ -103,7 +105,7 @@ tresult PLUGIN_API EffController::setComponentState(IBStream* state)
     for (int32 i = 0; i < kNumStateValues; ++i)
         values[i] = table.defaultNormalized(stateValueId(i));
     readProcessorState(state, table, values);
-    const int32 setOffset = values[kABId] >= 0.5f ? kSetBOffset : 0;
+    const int32 setOffset = switchIsOn(values[kABId]) ? kSetBOffset : 0;
     for (int32 id = kABId; id <= kSetLastId; ++id)
         setParamNormalized(static_cast<ParamID>(id),
                            values[id < kSetFirstId ? id : id + setOffset]);

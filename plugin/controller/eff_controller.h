@@ -11,6 +11,8 @@
 
 #include <vector>
 
+struct MeterBlock;
+
 namespace MyCompanyName
 {
 
@@ -95,6 +97,14 @@ public:
     REFCOUNT_METHODS(EditControllerEx1)
 
 private:
+    // The steps of a meter block's reception: every block moves the meters
+    // and mirrors its changed values; the newest of a call sets the menus,
+    // the easy tap view and the maximum-delay read-outs.
+    void advanceMeters(const MeterBlock& block);
+    void mirrorChangedValues(const MeterBlock& block);
+    void showNewestBlock(const MeterBlock& newest);
+    // The easy tap view's places and levels, from the block's values held to 0..1.
+    void showEasyTapView(const MeterBlock& newest, const float* values);
     // Moves a numerator menu to the entry of its numerator's value in the block.
     void followNumeratorMenu(Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
                              const float* values);

@@ -1,5 +1,6 @@
 #include "gen_parameter.h"
 
+#include "ascii_text.h"
 #include "controller_param_table.h"
 
 #include "base/source/fstring.h"
@@ -14,11 +15,10 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
-
-constexpr int kMaxTextLength = 127; // String128 less its terminator
 
 float tableToNormalized(float value, int32 index)
 {
@@ -67,10 +67,7 @@ void genParameter::setUp(int32 flags, int32 id, const char8* title)
 {
     tableIndex = id;
 
-    int i = 0;
-    for (; i < kMaxTextLength && title[i] != 0; ++i)
-        info.title[i] = static_cast<TChar>(static_cast<unsigned char>(title[i]));
-    info.title[i] = 0;
+    widenAscii(title, info.title);
     info.shortTitle[0] = 0;
     info.units[0] = 0;
 
@@ -97,11 +94,7 @@ void genParameter::toString(ParamValue valueNormalized, String128 string) const
         toStringCallback(text, tableIndex, normalized);
     }
     text[kTextBufferSize - 1] = 0;
-
-    int i = 0;
-    for (; i < kMaxTextLength && text[i] != 0; ++i)
-        string[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-    string[i] = 0;
+    widenAscii(text, string);
 }
 
 bool genParameter::fromString(const TChar* string, ParamValue& valueNormalized) const

@@ -7,6 +7,7 @@
 #include "controller_param_table.h"
 #include "meter_block.h"
 #include "param_ids.h"
+#include "tap_delay_engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,13 +18,13 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
 
 constexpr float kFastFallPerSecond = 0.5f;          // 30 dB per second
 constexpr float kSlowFallFactor = 0.25f;            // 7.5 dB per second
-constexpr float kPeakFloor = 1e-25f;                // keeps log10 of silence finite
 constexpr float kMeterUnitsPerDecade = 0.33333334f; // one meter unit is 60 dB
 
 // Meter order: fast input L, R, output L, R, then the same four slow.
@@ -32,9 +33,10 @@ constexpr ParamID kMeterIds[EffController::kNumMeters] = {
     kInputSlowLId, kInputSlowRId, kOutputSlowLId, kOutputSlowRId,
 };
 
+// The peak floor keeps log10 of silence finite.
 float meterLevel(float peak)
 {
-    return std::log10(peak + kPeakFloor) * kMeterUnitsPerDecade + 1.f;
+    return std::log10(peak + TapDelayEngine::kPeakFloor) * kMeterUnitsPerDecade + 1.f;
 }
 
 // Falls by fall, holds a higher level, stays within 0..1 (not a number: 0).
@@ -92,47 +94,63 @@ void PLUGIN_API EffController::onDataExchangeBlocksReceived(
         MeterBlock block;
         if (!readBlock(blocks[b], block))
             continue;
-
-        const float levels[4] = {meterLevel(block.inputPeakL), meterLevel(block.inputPeakR),
-                                 meterLevel(block.outputPeakL), meterLevel(block.outputPeakR)};
-        const float fastFall = block.elapsedSeconds * kFastFallPerSecond;
-        const float slowFall = fastFall * kSlowFallFactor;
-        for (int m = 0; m < kNumMeters; ++m)
-        {
-            const bool fast = m < 4;
-            meterValues[m] =
-                advanceMeter(meterValues[m], fast ? fastFall : slowFall, levels[m % 4]);
-        }
-        for (int m = 0; m < kNumMeters; ++m)
-            setParamNormalized(kMeterIds[m], meterValues[m]);
-
-        // Values changed inside the processor, each reported as one edit on
-        // its own. Only registered parameters are reported, with the value the
-        // parameter holds.
-        for (int k = 0; k < MeterBlock::kNumValues; ++k)
-        {
-            if ((block.changedMask & (uint64_t{1} << k)) == 0)
-                continue;
-            const auto id = static_cast<ParamID>(k);
-            setParamNormalized(id, block.values[k]);
-            if (getParameterObject(id))
-                performEdit(id, getParamNormalized(id));
-        }
-
+        advanceMeters(block);
+        mirrorChangedValues(block);
         newest = block;
         haveNewest = true;
     }
-    if (!haveNewest)
-        return;
+    if (haveNewest)
+        showNewestBlock(newest);
+}
 
+void EffController::advanceMeters(const MeterBlock& block)
+{
+    const float levels[4] = {meterLevel(block.inputPeakL), meterLevel(block.inputPeakR),
+                             meterLevel(block.outputPeakL), meterLevel(block.outputPeakR)};
+    const float fastFall = block.elapsedSeconds * kFastFallPerSecond;
+    const float slowFall = fastFall * kSlowFallFactor;
+    for (int m = 0; m < kNumMeters; ++m)
+    {
+        const bool fast = m < 4;
+        meterValues[m] = advanceMeter(meterValues[m], fast ? fastFall : slowFall, levels[m % 4]);
+    }
+    for (int m = 0; m < kNumMeters; ++m)
+        setParamNormalized(kMeterIds[m], meterValues[m]);
+}
+
+// Values changed inside the processor, each reported as one edit on its own.
+// Only registered parameters are reported, with the value the parameter holds.
+void EffController::mirrorChangedValues(const MeterBlock& block)
+{
+    for (int k = 0; k < MeterBlock::kNumValues; ++k)
+    {
+        if ((block.changedMask & (uint64_t{1} << k)) == 0)
+            continue;
+        const auto id = static_cast<ParamID>(k);
+        setParamNormalized(id, block.values[k]);
+        if (getParameterObject(id))
+            performEdit(id, getParamNormalized(id));
+    }
+}
+
+void EffController::showNewestBlock(const MeterBlock& newest)
+{
     float values[MeterBlock::kNumValues];
     for (int k = 0; k < MeterBlock::kNumValues; ++k)
         values[k] = heldValue(newest.values[k]);
 
     followNumeratorMenu(kPredelayNumeratorId, kPredelayNumeratorMenuId, values);
     followNumeratorMenu(kDelayNumeratorId, kDelayNumeratorMenuId, values);
+    showEasyTapView(newest, values);
 
-    // Easy tap view: place k on a line on which place n - 1 is at 1.0.
+    const ParamTable& table = controllerParamTable;
+    setParamNormalized(kMaxDelayTimeId, table.toNormalized(kMaxDelayTimeId, newest.maxDelayMs));
+    setParamNormalized(kMaxDelayBarsId, table.toNormalized(kMaxDelayBarsId, newest.maxDelayBars));
+}
+
+// Place k on a line on which place n - 1 is at 1.0.
+void EffController::showEasyTapView(const MeterBlock& newest, const float* values)
+{
     const ParamTable& table = controllerParamTable;
     const float taps = table.toPlain(kNumberOfTapsId, values[kNumberOfTapsId]);
     const float skips = table.toPlain(kNumberOfSkipsId, values[kNumberOfSkipsId]);
@@ -159,9 +177,6 @@ void PLUGIN_API EffController::onDataExchangeBlocksReceived(
         const bool on = values[kTapActiveEditFirstId + k] != 0.f;
         setParamNormalized(kTapLevelEzFirstId + k, on ? values[kTapLevelEditFirstId + k] : 0.f);
     }
-
-    setParamNormalized(kMaxDelayTimeId, table.toNormalized(kMaxDelayTimeId, newest.maxDelayMs));
-    setParamNormalized(kMaxDelayBarsId, table.toNormalized(kMaxDelayBarsId, newest.maxDelayBars));
 }
 
 void EffController::followNumeratorMenu(ParamID numeratorId, ParamID menuId, const float* values)

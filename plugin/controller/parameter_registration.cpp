@@ -4,6 +4,7 @@
 
 #include "eff_controller.h"
 
+#include "ascii_text.h"
 #include "controller_param_table.h"
 #include "gen_parameter.h"
 #include "note_values.h"
@@ -15,6 +16,7 @@ namespace MyCompanyName
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
@@ -31,13 +33,7 @@ constexpr int32 kReadOnlyDisplay = ParameterInfo::kIsReadOnly | ParameterInfo::k
 // ASCII widened to UTF-16, at most 127 characters.
 struct WideText
 {
-    explicit WideText(const char8* text)
-    {
-        int i = 0;
-        for (; i < 127 && text[i] != 0; ++i)
-            chars[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-        chars[i] = 0;
-    }
+    explicit WideText(const char8* text) { widenAscii(text, chars); }
     String128 chars{};
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "switch_value.h"
+
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/utility/stringconvert.h"
 #include "vstgui/lib/controls/ccontrol.h"
@@ -14,9 +16,9 @@ namespace MyCompanyName
 
 // Sub-controller for a view container that names "MessageController": it
 // ties the container's text edit to the controller's message text and, when
-// an edit of the send control (tag 1000) ends switched on, sends the text and
-// a fixed binary message to the processor. The editor owns it; the controller
-// only keeps a list of the live ones.
+// an edit of the send control (tag 1000) ends above the switch threshold,
+// sends the text and a fixed binary message to the processor. The editor owns
+// it; the controller only keeps a list of the live ones.
 //
 // ControllerType offers getMessageText (its String128), addMessageController,
 // removeMessageController and the SDK's connection services.
@@ -53,7 +55,9 @@ public:
 
     void controlEndEdit(VSTGUI::CControl* control) override
     {
-        if (control->getTag() != kSendTag || !(control->getValueNormalized() > 0.5f))
+        // Strictly above the threshold: a send ending its edit half-way sends nothing.
+        if (control->getTag() != kSendTag ||
+            !(control->getValueNormalized() > Morlune2::kSwitchThreshold))
             return;
 
         // Without a hooked text edit the stored message text is what is shown.

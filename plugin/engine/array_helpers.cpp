@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <new>
 
+namespace Morlune2
+{
+
 float* allocArray1D(int32_t count)
 {
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -50,3 +53,5 @@ void reallocArray2D(float*** array, int32_t oldRows, int32_t rows, int32_t count
     freeArray2D(array, oldRows);
     *array = allocArray2D(rows, count);
 }
+
+} // namespace Morlune2

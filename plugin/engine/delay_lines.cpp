@@ -2,6 +2,9 @@
 
 #include <new>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -340,3 +343,5 @@ float DelayLines::sampleAt(int32_t row, Frame frame) const
     read(row, frame, 1, [&](const float* samples, int32_t, int32_t) { sample = samples[0]; });
     return sample;
 }
+
+} // namespace Morlune2

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // The delay lines: one row per input channel, each sample kept at the frame
 // it was written at. Frames count up from 0 as the write position advances;
 // the sample `delay` samples back is the one at frame now - delay.
@@ -198,3 +201,5 @@ private:
     Frame holes[kMaxHoles] = {}; // ascending
     int32_t holeCount = 0;
 };
+
+} // namespace Morlune2

@@ -5,6 +5,9 @@
 #endif
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // Flush-to-zero and denormals-are-zero for the lifetime of the object, the
 // caller's mode restored afterwards: no subnormal number enters or leaves the
 // arithmetic in between, so no sample takes the processor's slow path.
@@ -44,3 +47,5 @@ public:
     DenormalsOff(const DenormalsOff&) = delete;
     DenormalsOff& operator=(const DenormalsOff&) = delete;
 };
+
+} // namespace Morlune2

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <new>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -165,3 +168,5 @@ void LineChunkPool::supply()
     for (; chunk != nullptr; chunk = returned.pop())
         delete[] chunk;
 }
+
+} // namespace Morlune2

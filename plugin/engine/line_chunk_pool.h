@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <mutex>
 
+namespace Morlune2
+{
+
 // Memory for the delay lines of one engine, in chunks of kChunkFrames
 // samples. The lines take and give chunks on the audio thread; while the
 // pool is live those calls never allocate, free, lock or wait: a supplier
@@ -72,3 +75,5 @@ private:
     ChunkQueue returned; // audio -> supplier
     std::mutex supplyMutex;
 };
+
+} // namespace Morlune2

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+namespace Morlune2
+{
+
 namespace LineChunkSupplier
 {
 
@@ -72,3 +75,5 @@ void detach(LineChunkPool& pool)
 }
 
 } // namespace LineChunkSupplier
+
+} // namespace Morlune2

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace Morlune2
+{
+
 class LineChunkPool;
 
 // One background thread for every live LineChunkPool of the process: every
@@ -13,3 +16,5 @@ void attach(LineChunkPool& pool);
 void detach(LineChunkPool& pool);
 
 } // namespace LineChunkSupplier
+
+} // namespace Morlune2

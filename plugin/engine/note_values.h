@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // The note values of synced timing, each with the text its list entry shows.
 // The engine's tempo arithmetic and the controller's string lists read these
 // tables; a list index is a row index.
@@ -42,3 +45,5 @@ constexpr const NoteValue& noteValueAt(const NoteValue (&table)[N], int32_t inde
 {
     return table[index < 0 ? 0 : (index >= N ? N - 1 : index)];
 }
+
+} // namespace Morlune2

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -91,3 +94,5 @@ float curveToPlain(int32_t curve, float a, float b, float y)
         return -1.0f;
     }
 }
+
+} // namespace Morlune2

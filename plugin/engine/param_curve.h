@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // How a parameter's plain value maps onto 0..1.
 enum ParamCurve : int32_t
 {
@@ -21,3 +24,5 @@ enum ParamCurve : int32_t
 // precision and without clamping. kNoCurve and unknown kinds give -1.
 float curveToNormalized(int32_t curve, float a, float b, float plain);
 float curveToPlain(int32_t curve, float a, float b, float normalized);
+
+} // namespace Morlune2

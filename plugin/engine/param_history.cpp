@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 
+namespace Morlune2
+{
+
 void ParamHistory::clear()
 {
     release();
@@ -104,3 +107,5 @@ int32_t ParamHistory::previous(int32_t index) const
 {
     return index > 0 ? index - 1 : ringSize - 1;
 }
+
+} // namespace Morlune2

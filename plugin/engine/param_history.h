@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // Snapshots kept per parameter set: the newest plus 63 undo steps.
 constexpr int32_t kHistorySnapshots = 64;
 
@@ -48,3 +51,5 @@ private:
     int32_t oldest = 0;
     int32_t newest = 0;
 };
+
+} // namespace Morlune2

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // Parameter ids. They are also the control tags of the editor description.
 // Ids 3, 49, 52 and 55 name no parameter; 3 and 49 are empty table entries.
 
 // Shared by both parameter sets.
-constexpr int32_t kABId = 0; // A below 0.5, B from 0.5 (normalized)
+constexpr int32_t kABId = 0; // set B where switchIsOn (switch_value.h), else A
 constexpr int32_t kBypassId = 1;
 constexpr int32_t kEditTapsId = 2; // 0 easy tap editor, 1 custom one
 
@@ -80,3 +83,5 @@ constexpr int32_t kSkipActiveEzLastId = kSkipActiveEzFirstId + kNumTapPositions 
 constexpr int32_t kNumParameters = kMeterLastId + 1 - 4 + 4 * kNumTapPositions; // 130
 
 static_assert(kSetSize == 46 && kNumTableEntries == 52 && kNumParameters == 130, "id layout");
+
+} // namespace Morlune2

@@ -1,5 +1,8 @@
 #include "param_table.h"
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -93,3 +96,5 @@ float ParamTable::plainOf(int32_t id, const float* normalizedValues) const
 {
     return inTable(id) ? toPlain(id, normalizedValues[id]) : -1.0f;
 }
+
+} // namespace Morlune2

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // Default, range and curve of every id below kNumTableEntries, with the
 // conversions between plain and normalized values in single precision.
 // Nothing is clamped. Empty entries (ids 3 and 49), unknown curves and ids
@@ -27,3 +30,5 @@ private:
     float maxValue[kNumTableEntries] = {};
     int32_t curve[kNumTableEntries] = {};
 };
+
+} // namespace Morlune2

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -115,3 +118,5 @@ std::string paramTitle(int32_t id)
     }
     return singleTitle(id);
 }
+
+} // namespace Morlune2

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // The C runtime's linear congruential generator (srand/rand with
 // RAND_MAX 32767), reproduced so that a seed draws the same pattern on
 // every platform. Each user holds its own instance: nothing is shared
@@ -9,9 +12,7 @@
 class RuntimeRandom
 {
 public:
-    explicit RuntimeRandom(uint32_t seed = 1) : state(seed) {}
-
-    void seed(uint32_t value) { state = value; }
+    explicit RuntimeRandom(uint32_t seed) : state(seed) {}
 
     // 0..32767
     int32_t next()
@@ -26,3 +27,5 @@ public:
 private:
     uint32_t state;
 };
+
+} // namespace Morlune2

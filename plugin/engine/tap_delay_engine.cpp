@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -13,8 +16,6 @@ namespace
 // value (16 dotted sixteenths, 6 beats) at 20 bpm. Every tempo from 20 bpm up
 // gives every note value its full time; only slower ones are held.
 constexpr float kMaxTapTimeMs = 18000.0f;
-
-constexpr float kHeadroomSeconds = 0.15f;
 
 // Truncates a plain list index, clamping it (and NaN) to 0..limit first.
 int32_t truncIndex(float index, int32_t limit)
@@ -293,3 +294,5 @@ void TapDelayEngine::updateReadOuts()
     const float barSeconds = ((timeSigNumerator * 4.0f) / timeSigDenominator) * (60.0f / tempo);
     maxDelayBars = (maxDelayMs * 0.001f) / barSeconds;
 }
+
+} // namespace Morlune2

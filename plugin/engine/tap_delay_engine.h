@@ -3,16 +3,20 @@
 #include "delay_lines.h"
 #include "tap_set.h"
 
-struct TapWindow;
-
 #include <cstdint>
+
+namespace Morlune2
+{
+
+struct TapWindow;
 
 // Sixteen-tap delay: one delay line per input channel, taps on a regular grid
 // (tap k at predelay + k * spacing samples), the tap sum mixed against the dry
 // signal with inverted sign.
 //
-// The engine is a plain record: its owner and the tests read the fields
-// directly. Its owner calls one operation at a time; nothing here locks.
+// Its owner drives it through the set-up calls, the setters and processBlock,
+// and reads the published values; it calls one operation at a time, and
+// nothing here locks.
 //
 // The delay lines keep every sample at the frame it was written at (see
 // DelayLines): a change of length or of the channel count and the clearing
@@ -26,29 +30,26 @@ struct TapWindow;
 // and any number of edits during one crossfade makes one pending set.
 class TapDelayEngine
 {
-public:
     // Renders frames firstFrame .. firstFrame + numFrames - 1, a run in which
     // the tap sets and the lines change only by the run's own writes.
     using RenderRoutine = void (TapDelayEngine::*)(const float* const* inputs,
                                                    float* const* outputs, int32_t firstFrame,
                                                    int32_t numFrames);
 
+public:
     TapDelayEngine() = default;
     ~TapDelayEngine();
     TapDelayEngine(const TapDelayEngine&) = delete;
     TapDelayEngine& operator=(const TapDelayEngine&) = delete;
 
-    // Set-up, timing and delay lines.
+    // Set-up and timing.
     void setSampleRate(float rate);
     void setTempo(float bpm, int32_t numerator, int32_t denominator);
     void setInputChannels(int32_t count);
     void setAuxChannels(int32_t count);
     void setOutputChannels(int32_t count);
-    void recomputeDelay();
-    void recomputePredelay();
     float syncedDelayMs() const;
     float syncedPredelayMs() const;
-    void resizeDelayLines();
 
     // While on, the engine runs on an audio thread: no call allocates, frees
     // or waits, and the delay lines take their memory from a background
@@ -68,15 +69,8 @@ public:
     // Inputs and outputs may share buffers.
     void processBlock(const float* const* auxInputs, const float* const* inputs,
                       float* const* outputs, int32_t numSamples);
-    void renderSample(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                      int32_t numFrames);
-    void renderCrossfade(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                         int32_t numFrames);
-    void renderBypass(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                      int32_t numFrames);
-    void beginTapSetChange();
-    void advanceCrossfade();
-    void updateMeters(int32_t numSamples);
+    // The newest tap set sounds at once, the gains stand at their targets and
+    // the fades are steady.
     void reset();
 
     // Mix.
@@ -87,10 +81,8 @@ public:
     // Tap patterns, on the edit set.
     // The linear gain setTapLevel gives a tap for a level in dB.
     static float tapGain(float levelDb);
-    void regenerateTaps();
     void setTapActive(int32_t index, bool on);
     void setTapLevel(int32_t index, float levelDb);
-    void updateTapRange();
     void setTapRange(float rangeDb);
     void rearrangeTapTimings(float value);
     void rearrangeTapLevels(float value);
@@ -111,7 +103,12 @@ public:
     // Routes a parameter's plain value to its setter; other ids do nothing.
     void applyParameter(uint32_t id, float plain);
 
-    // Published meters and read-outs.
+    // The newest tap set, the one edits change and the read-outs describe:
+    // its timing and its pattern.
+    const TapSet& editedTapSet() const { return *editSet; }
+
+    // Published meters and read-outs. The owner clears `metersReady` and
+    // `tapsChanged` and sets `elapsedSeconds` to 0 when it takes them.
     float inputPeakL = 0.0f;
     float inputPeakR = 0.0f;
     float outputPeakL = 0.0f;
@@ -124,10 +121,96 @@ public:
     int32_t tailSamples = 0;
     bool tapsChanged = false;
     bool metersReady = false;
+    float tapRangeDb = 0.0f;
+
+    // The level a running peak restarts from after each publication, well
+    // below any meter's range; the controller adds it before taking a log.
+    static constexpr float kPeakFloor = 1e-25f;
+
+private:
+    void deriveSpacing();
+    void derivePredelay();
+    int32_t maxLineLength() const;
+    void reservePeaks(float*& peaks, int32_t& room, int32_t count);
+    void updateReadOuts();
+    void chooseRenderRoutine();
+
+    // Block processing runs in two passes over runs of frames: the fades, the
+    // smoothing and the crossfade position step frame by frame and record their
+    // values; then the render routine sums the taps for the whole run. A run
+    // ends before any frame whose steps change the routine, the tap sets or the
+    // lines, and after a frame that ends a crossfade, so every sample comes out
+    // as the frame-by-frame order makes it.
+    static constexpr int32_t kMaxRunFrames = DelayLines::kMaxWindowFrames;
+    int32_t runLimit() const;
+    void renderRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                   int32_t numFrames);
+    bool stepFade();      // true when the fade-out reached its floor
+    bool stepTempoFade(); // true when the tempo fade-out reached its floor
+    float nextCrossfadePosition() const;
+    bool crossfadeAdvances() const;
+    int32_t renderSettledRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                             int32_t maxFrames);
+
+    // The gains that a growing line ramps its oldest samples up with, one per
+    // sample of headroom, from -60 dB.
+    void buildFadeRamp();
+    float* fadeRamp = nullptr;
+    int32_t fadeRampLength = 0;
+
+    // A crossfade always starts at 1, so its position after n steps depends on
+    // n alone. The curve holds every step at the present rate; frames then need
+    // not wait for one another's division. Without a curve, each step is
+    // computed.
+    void buildCrossfadeCurve();
+    float* crossfadeCurve = nullptr;
+    int32_t crossfadeCurveLength = 0;
+    int32_t crossfadeSteps = 0; // steps taken by the running crossfade
+    // Writes the run into the lines, sums each output's taps and mixes it;
+    // outputs without an input channel stay silent.
+    void renderTaps(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                    int32_t numFrames, bool crossfading);
+    int32_t listTaps(bool crossfading, TapWindow* taps, DelayLines::Frame* frames) const;
+
+    // The gains of the run are the values in use, not the run arrays.
+    bool constantGains = false;
+    float runDry[kMaxRunFrames] = {};
+    float runWet[kMaxRunFrames] = {};
+    float runOutputGain[kMaxRunFrames] = {};
+    float runFadeGain[kMaxRunFrames] = {};
+    float runTempoFadeGain[kMaxRunFrames] = {};
+    float runPlayingWeight[kMaxRunFrames] = {};
+    float runNextWeight[kMaxRunFrames] = {};
+    // Copies of the tap windows that the lines cannot give in one piece,
+    // and of the dry one.
+    static constexpr int32_t kMaxTapWindows = 2 * kNumTapPositions;
+    float windowScratch[(kMaxTapWindows + 1) * kMaxRunFrames] = {};
+
+    // Steps of the setters and of block processing.
+    void recomputeDelay();
+    void recomputePredelay();
+    void resizeDelayLines();
+    void renderSample(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                      int32_t numFrames);
+    void renderCrossfade(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                         int32_t numFrames);
+    void renderBypass(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                      int32_t numFrames);
+    void beginTapSetChange();
+    void advanceCrossfade();
+    void updateMeters(int32_t numSamples);
+    void regenerateTaps();
+    void updateTapRange();
+    // Closing steps of every pattern change: tell the owner, re-derive the
+    // lines and the read-outs from the new pattern.
+    void finishPatternChange();
+
+    // Seconds of line beyond the furthest tap. A run of frames is no longer
+    // than this, so no tap reads a frame that the same run writes later.
+    static constexpr float kHeadroomSeconds = 0.15f;
 
     float sampleRate = 44100.0f;
     TapSet* editSet = &tapSets[0];
-    float tapRangeDb = 0.0f;
     float delayTimeMs = 0.0f;
     float predelayTimeMs = 0.0f; // 0 is auto
     int32_t meterCounter = 0;
@@ -188,62 +271,9 @@ public:
     int32_t inputPeakRoom = 0;    // entries of inputPeaks
     int32_t outputPeakRoom = 0;   // entries of outputPeaks
 
-private:
-    void deriveSpacing();
-    void derivePredelay();
-    int32_t maxLineLength() const;
-    void reservePeaks(float*& peaks, int32_t& room, int32_t count);
-    void updateReadOuts();
-    void chooseRenderRoutine();
-
-    // Block processing runs in two passes over runs of frames: the fades, the
-    // smoothing and the crossfade position step frame by frame and record their
-    // values; then the render routine sums the taps for the whole run. A run
-    // ends before any frame whose steps change the routine, the tap sets or the
-    // lines, and after a frame that ends a crossfade, so every sample comes out
-    // as the frame-by-frame order makes it.
-    static constexpr int32_t kMaxRunFrames = DelayLines::kMaxWindowFrames;
-    int32_t runLimit() const;
-    void renderRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                   int32_t numFrames);
-    bool stepFade();      // true when the fade-out reached its floor
-    bool stepTempoFade(); // true when the tempo fade-out reached its floor
-    float nextCrossfadePosition() const;
-    bool crossfadeAdvances() const;
-    int32_t renderSettledRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                             int32_t maxFrames);
-
-    // The gains that a growing line ramps its oldest samples up with, one per
-    // sample of headroom, from -60 dB.
-    void buildFadeRamp();
-    float* fadeRamp = nullptr;
-    int32_t fadeRampLength = 0;
-
-    // A crossfade always starts at 1, so its position after n steps depends on
-    // n alone. The curve holds every step at the present rate; frames then need
-    // not wait for one another's division. Without a curve, each step is
-    // computed.
-    void buildCrossfadeCurve();
-    float* crossfadeCurve = nullptr;
-    int32_t crossfadeCurveLength = 0;
-    int32_t crossfadeSteps = 0; // steps taken by the running crossfade
-    // Writes the run into the lines, sums each output's taps and mixes it;
-    // outputs without an input channel stay silent.
-    void renderTaps(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                    int32_t numFrames, bool crossfading);
-    int32_t listTaps(bool crossfading, TapWindow* taps, DelayLines::Frame* frames) const;
-
-    // The gains of the run are the values in use, not the run arrays.
-    bool constantGains = false;
-    float runDry[kMaxRunFrames] = {};
-    float runWet[kMaxRunFrames] = {};
-    float runOutputGain[kMaxRunFrames] = {};
-    float runFadeGain[kMaxRunFrames] = {};
-    float runTempoFadeGain[kMaxRunFrames] = {};
-    float runPlayingWeight[kMaxRunFrames] = {};
-    float runNextWeight[kMaxRunFrames] = {};
-    // Copies of the tap windows that the lines cannot give in one piece,
-    // and of the dry one.
-    static constexpr int32_t kMaxTapWindows = 2 * kNumTapPositions;
-    float windowScratch[(kMaxTapWindows + 1) * kMaxRunFrames] = {};
+    // The tests' per-frame reference steps this state itself, frame by frame
+    // in the documented order, to compare the block processing against.
+    friend struct PerFrameReference;
 };
+
+} // namespace Morlune2

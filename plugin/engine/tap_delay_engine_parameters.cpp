@@ -1,16 +1,13 @@
 #include "tap_delay_engine.h"
 
 #include "param_ids.h"
+#include "switch_value.h"
+
+namespace Morlune2
+{
 
 namespace
 {
-
-// Switch plain values are 0 or 1; anything from 0.5 up counts as on, as
-// everywhere else in the plug-in.
-bool switchIsOn(float plain)
-{
-    return plain >= 0.5f;
-}
 
 // Counts are truncated toward zero; values outside the parameter range
 // (only a damaged value can be) are held to 0..16 first.
@@ -180,3 +177,5 @@ void TapDelayEngine::applyParameter(uint32_t id, float plain)
         break;
     }
 }
+
+} // namespace Morlune2

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -30,22 +33,20 @@ bool rearrangeSeed(float value, int32_t& seed)
     return true;
 }
 
-// Closing steps of every pattern change: tell the owner, re-derive the lines
-// and the read-outs from the new pattern.
-void finishPatternChange(TapDelayEngine& engine)
-{
-    engine.tapsChanged = true;
-    engine.resizeDelayLines();
-}
-
 } // namespace
+
+void TapDelayEngine::finishPatternChange()
+{
+    tapsChanged = true;
+    resizeDelayLines();
+}
 
 void TapDelayEngine::regenerateTaps()
 {
     beginTapSetChange();
     shuffleSkipPattern(editSet->active, timingSeed, numTaps, numSkips);
     shuffleTapLevels(editSet->gain, editSet->active, levelSeed, numTaps, tapRangeDb);
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 void TapDelayEngine::setTapActive(int32_t index, bool on)
@@ -71,7 +72,7 @@ void TapDelayEngine::setTapActive(int32_t index, bool on)
     }
     editSet->active[index] = state;
     updateTapRange();
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 float TapDelayEngine::tapGain(float levelDb)
@@ -89,7 +90,7 @@ void TapDelayEngine::setTapLevel(int32_t index, float levelDb)
     beginTapSetChange();
     editSet->gain[index] = gain;
     updateTapRange();
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 void TapDelayEngine::updateTapRange()
@@ -111,7 +112,7 @@ void TapDelayEngine::setTapRange(float rangeDb)
     const float scale = factor * rangeDb;
     for (float& gain : editSet->gain)
         gain = std::pow(10.0f, std::log10(gain) * scale);
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 void TapDelayEngine::rearrangeTapTimings(float value)
@@ -122,7 +123,7 @@ void TapDelayEngine::rearrangeTapTimings(float value)
     beginTapSetChange();
     timingSeed = seed;
     shuffleTapTimings(editSet->active, editSet->gain, seed, numTaps, numSkips);
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 void TapDelayEngine::rearrangeTapLevels(float value)
@@ -133,7 +134,7 @@ void TapDelayEngine::rearrangeTapLevels(float value)
     beginTapSetChange();
     levelSeed = seed;
     shuffleTapLevels(editSet->gain, editSet->active, seed, numTaps, tapRangeDb);
-    finishPatternChange(*this);
+    finishPatternChange();
 }
 
 void TapDelayEngine::rearrangeTaps(float value)
@@ -146,5 +147,7 @@ void TapDelayEngine::rearrangeTaps(float value)
     timingSeed = seed;
     shuffleTapTimings(editSet->active, editSet->gain, seed, numTaps, numSkips);
     shuffleTapLevels(editSet->gain, editSet->active, seed, numTaps, tapRangeDb);
-    finishPatternChange(*this);
+    finishPatternChange();
 }
+
+} // namespace Morlune2

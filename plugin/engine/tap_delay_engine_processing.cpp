@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -221,7 +224,7 @@ int32_t TapDelayEngine::renderSettledRun(const float* const* inputs, float* cons
 // the next set then reads a position that a later frame of the run writes.
 int32_t TapDelayEngine::runLimit() const
 {
-    int32_t limit = static_cast<int32_t>(sampleRate * 0.15f);
+    int32_t limit = static_cast<int32_t>(sampleRate * kHeadroomSeconds);
     if (limit > lineLength)
         limit = lineLength;
     if (limit > kMaxRunFrames)
@@ -440,9 +443,9 @@ void TapDelayEngine::updateMeters(int32_t numSamples)
     publishPeaks(inputPeaks, meteredInputs, inputPeakL, inputPeakR);
     publishPeaks(outputPeaks, meteredOutputs, outputPeakL, outputPeakR);
     for (int32_t j = 0; j < meteredInputs; ++j)
-        inputPeaks[j] = 1e-25f;
+        inputPeaks[j] = kPeakFloor;
     for (int32_t j = 0; j < meteredOutputs; ++j)
-        outputPeaks[j] = 1e-25f;
+        outputPeaks[j] = kPeakFloor;
 }
 
 void TapDelayEngine::reset()
@@ -485,3 +488,5 @@ void TapDelayEngine::setBypass(bool on)
     bypass = on;
     fadeState = -1;
 }
+
+} // namespace Morlune2

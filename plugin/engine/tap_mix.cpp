@@ -17,6 +17,9 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -168,3 +171,5 @@ void takePeak(float& peak, const float* samples, int32_t count)
 #endif
     peakOf<Lanes4, LaneBits4>(peak, samples, count);
 }
+
+} // namespace Morlune2

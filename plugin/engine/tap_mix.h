@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // The inner loop of rendering: one output's taps summed over a run of frames
 // and mixed against the dry signal,
 //   sum = 0; for each tap in order: sum = sum + sample * gain
@@ -37,3 +40,5 @@ void sumTapsAndMix(const TapWindow* taps, int32_t tapCount, bool weighted, const
 
 // The running peak over samples: the largest magnitude, whatever the order.
 void takePeak(float& peak, const float* samples, int32_t count);
+
+} // namespace Morlune2

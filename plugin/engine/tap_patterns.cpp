@@ -5,6 +5,9 @@
 #include <cmath>
 #include <utility>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -68,3 +71,5 @@ void shuffleTapTimings(uint8_t* active, float* gain, int32_t seed, int32_t taps,
         if (active[k])
             gain[k] = sounding[next++];
 }
+
+} // namespace Morlune2

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 // Pattern drawing on the sixteen positions of a tap set. Each routine seeds
 // its own generator right before its draws, so a result depends only on the
 // arguments. `active` and `gain` have kNumTapPositions entries.
@@ -22,3 +25,5 @@ void shuffleTapLevels(float* gain, const uint8_t* active, int32_t seed, int32_t 
 // sounding taps follow in their left-to-right order, silent positions keep
 // their gains.
 void shuffleTapTimings(uint8_t* active, float* gain, int32_t seed, int32_t taps, int32_t skips);
+
+} // namespace Morlune2

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace Morlune2
+{
+
 constexpr int kNumTapPositions = 16;
 
 // One complete tap configuration: tap k sounds, when active, at
@@ -14,3 +17,5 @@ struct TapSet
     float gain[kNumTapPositions] = {};
     uint8_t active[kNumTapPositions] = {};
 };
+
+} // namespace Morlune2

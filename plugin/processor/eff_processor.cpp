@@ -3,6 +3,7 @@
 #include "denormals_off.h"
 #include "eff_class_ids.h"
 #include "param_ids.h"
+#include "switch_value.h"
 #include "text_message.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -17,6 +18,8 @@ namespace Steinberg
 {
 namespace Vst
 {
+
+using namespace Morlune2;
 
 namespace
 {
@@ -38,9 +41,9 @@ float limitNormalized(float value)
     return value >= 0.0f ? value : 0.0f;
 }
 
-// A command button is pressed in a block when its queue holds a point of 0.5
-// or more; the release (0) that follows, in this block or a later one, does
-// not run the command again.
+// A command button is pressed in a block when its queue holds a point that
+// switches on; the release (0) that follows, in this block or a later one,
+// does not run the command again.
 bool holdsPress(IParamValueQueue& queue)
 {
     const int32 numPoints = queue.getPointCount();
@@ -48,7 +51,7 @@ bool holdsPress(IParamValueQueue& queue)
     {
         int32 sampleOffset;
         ParamValue value;
-        if (queue.getPoint(index, sampleOffset, value) == kResultTrue && value >= 0.5)
+        if (queue.getPoint(index, sampleOffset, value) == kResultTrue && switchIsOn(value))
             return true;
     }
     return false;
@@ -155,11 +158,6 @@ tresult PLUGIN_API EffProcessor::initialize(FUnknown* context)
     historyB.init(kHistorySnapshots, kSetSize, setBValues);
     publishTailSamples();
     return kResultOk;
-}
-
-tresult PLUGIN_API EffProcessor::terminate()
-{
-    return AudioEffect::terminate();
 }
 
 tresult PLUGIN_API EffProcessor::connect(IConnectionPoint* other)
@@ -357,7 +355,7 @@ void EffProcessor::discardExchangeBlock()
 
 void EffProcessor::selectActiveSet()
 {
-    const bool setB = liveValues[kABId] >= 0.5f;
+    const bool setB = switchIsOn(liveValues[kABId]);
     activeSet = setB ? liveValues + kSetBOffset : liveValues;
     activeHistory = setB ? &historyB : &historyA;
 }
@@ -390,7 +388,7 @@ void EffProcessor::writeBackTapPattern()
 {
     if (!engine.tapsChanged)
         return;
-    const TapSet& taps = *engine.editSet;
+    const TapSet& taps = engine.editedTapSet();
     bool levelsConverted = false;
     for (int32 k = 0; k < kNumTapPositions; ++k)
     {
@@ -521,7 +519,7 @@ void EffProcessor::applySetValue(int32 id, float value)
     // The synced time becomes the free one while the engine still syncs. A
     // switch that is off already (a host sending back a loaded state) keeps
     // the free time the set holds.
-    const bool switchedOff = activeSet[id] >= 0.5f && value < 0.5f;
+    const bool switchedOff = switchIsOn(activeSet[id]) && !switchIsOn(value);
     activeSet[id] = value;
     if (id == kPredelaySyncId && switchedOff)
         syncPredelayTimeToFree();
@@ -563,7 +561,7 @@ void EffProcessor::runCommand(int32 id)
 
 void EffProcessor::paste()
 {
-    if (liveValues[kABId] < 0.5f)
+    if (!switchIsOn(liveValues[kABId]))
     {
         std::copy(setAValues, setAValues + kSetSize, setBValues);
         liveValues[kABId] = 1.0f;
@@ -634,8 +632,8 @@ void EffProcessor::sendMeterBlock()
     block.outputPeakR = engine.outputPeakR;
     block.maxDelayMs = engine.maxDelayMs;
     block.maxDelayBars = engine.maxDelayBars;
-    block.tapSpacingSamples = engine.editSet->spacingSamples;
-    block.predelaySamples = engine.editSet->predelaySamples;
+    block.tapSpacingSamples = engine.editedTapSet().spacingSamples;
+    block.predelaySamples = engine.editedTapSet().predelaySamples;
     block.reserved = 0;
     block.changedMask = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)

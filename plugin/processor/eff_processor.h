@@ -30,21 +30,20 @@ public:
 
     static FUnknown* createInstance(void* context);
 
-    tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
-    tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-    tresult PLUGIN_API connect(IConnectionPoint* other) SMTG_OVERRIDE;
-    tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
-    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE;
-    tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
-    tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
-    tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API initialize(FUnknown* context) override;
+    tresult PLUGIN_API connect(IConnectionPoint* other) override;
+    tresult PLUGIN_API disconnect(IConnectionPoint* other) override;
+    tresult PLUGIN_API notify(IMessage* message) override;
+    tresult PLUGIN_API setActive(TBool state) override;
+    tresult PLUGIN_API setState(IBStream* state) override;
+    tresult PLUGIN_API getState(IBStream* state) override;
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                          SpeakerArrangement* outputs, int32 numOuts) SMTG_OVERRIDE;
-    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
-    tresult PLUGIN_API setupProcessing(ProcessSetup& newSetup) SMTG_OVERRIDE;
-    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
-    uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-    uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE { return 0; }
+                                          SpeakerArrangement* outputs, int32 numOuts) override;
+    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) override;
+    tresult PLUGIN_API setupProcessing(ProcessSetup& newSetup) override;
+    tresult PLUGIN_API process(ProcessData& data) override;
+    uint32 PLUGIN_API getTailSamples() override;
+    uint32 PLUGIN_API getLatencySamples() override { return 0; }
 
 private:
     // What setState hands to the audio thread, and what the audio thread
@@ -87,11 +86,11 @@ private:
 
     std::unique_ptr<MeterExchange> dataExchange;
     DataExchangeBlock currentExchangeBlock;
-    ParamTable paramTable;
-    TapDelayEngine engine;
-    ParamHistory* activeHistory;
-    ParamHistory historyA;
-    ParamHistory historyB;
+    Morlune2::ParamTable paramTable;
+    Morlune2::TapDelayEngine engine;
+    Morlune2::ParamHistory* activeHistory;
+    Morlune2::ParamHistory historyA;
+    Morlune2::ParamHistory historyB;
     // Per id 0-48: the value last applied from the host or reported in a block.
     float lastSentValues[MeterBlock::kNumValues] = {};
     // Per id 0-48: the value the host last sent or was last told of through

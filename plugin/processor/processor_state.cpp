@@ -10,6 +10,8 @@ namespace Steinberg
 namespace Vst
 {
 
+using namespace Morlune2;
+
 bool writeProcessorState(IBStream* stream, const float* values)
 {
     if (!stream)

@@ -14,14 +14,14 @@ namespace Vst
 // no header. Value i: 0 "AB", 1 "Bypass", 2 "Edit Taps", 3-48 set A's value
 // of id i, 49-94 set B's value of id i - 46. Values 3 and 49 belong to the
 // unused id 3.
-constexpr int32 kNumSharedValues = kSetFirstId; // ids 0-2
-constexpr int32 kSetBOffset = kSetSize;         // set B's value of id at id + 46
-constexpr int32 kNumStateValues = kNumSharedValues + 2 * kSetSize;
+constexpr int32 kNumSharedValues = Morlune2::kSetFirstId; // ids 0-2
+constexpr int32 kSetBOffset = Morlune2::kSetSize;         // set B's value of id at id + 46
+constexpr int32 kNumStateValues = kNumSharedValues + 2 * Morlune2::kSetSize;
 
 // Parameter id whose value sits at index i of the state.
 constexpr int32 stateValueId(int32 index)
 {
-    return index <= kSetLastId ? index : index - kSetBOffset;
+    return index <= Morlune2::kSetLastId ? index : index - kSetBOffset;
 }
 
 // Writes values[0..94]; false when the stream takes less.
@@ -31,7 +31,7 @@ bool writeProcessorState(IBStream* stream, const float* values);
 // stream is missing or holds fewer than 380 bytes. A value that is not a
 // number takes its id's default, other values are limited to 0..1; the two
 // slots of the unused id 3 keep what they hold.
-bool readProcessorState(IBStream* stream, const ParamTable& table, float* values);
+bool readProcessorState(IBStream* stream, const Morlune2::ParamTable& table, float* values);
 
 } // namespace Vst
 } // namespace Steinberg

@@ -23,6 +23,8 @@ namespace MyCompanyName
 {
 namespace test
 {
+using namespace Morlune2;
+
 namespace
 {
 

@@ -13,6 +13,8 @@ namespace MyCompanyName
 {
 namespace test
 {
+using namespace Morlune2;
+
 namespace
 {
 

@@ -14,6 +14,8 @@ namespace MyCompanyName
 {
 namespace test
 {
+using namespace Morlune2;
+
 namespace
 {
 

@@ -11,6 +11,8 @@ namespace MyCompanyName
 {
 namespace test
 {
+using namespace Morlune2;
+
 namespace
 {
 

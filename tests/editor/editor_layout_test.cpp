@@ -32,6 +32,8 @@
 
 namespace VSTGUI
 {
+using namespace Morlune2;
+
 namespace
 {
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace Morlune2
+{
+
 TEST(ArrayHelpers, OneDimensionalIsZeroFilledAndFreedOnce)
 {
     float* a = allocArray1D(5);
@@ -56,3 +59,5 @@ TEST(ArrayHelpers, ReallocFreesTheOldArrayAndAllocatesOnNull)
     freeArray2D(&a, 4);
     EXPECT_EQ(a, nullptr);
 }
+
+} // namespace Morlune2

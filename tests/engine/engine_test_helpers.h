@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
+namespace Morlune2
+{
+
 // An engine set up as its owner sets it up: rate, channels, mix, reset.
 // Dry/wet 0.5 and 0 dB make the dry and the wet gain 1 (the wet 0.99999994).
 inline void prepareEngine(TapDelayEngine& engine, float sampleRate, int32_t inputs, int32_t outputs,
@@ -37,24 +40,35 @@ inline bool sameTapSet(const TapSet& a, const TapSet& b)
     return std::memcmp(&a, &b, sizeof(TapSet)) == 0;
 }
 
+// A time in ms that the engine turns into `samples` samples at `sampleRate`:
+// half a sample more, so that the truncation lands on it.
+inline float msForSamples(int32_t samples, float sampleRate)
+{
+    return (static_cast<float>(samples) + 0.5f) * 1000.0f / sampleRate;
+}
+
 struct Tap
 {
     int32_t position;
-    float gain;
+    float levelDb;
 };
 
-// Writes a pattern straight into the newest tap set and makes it sound at once.
-inline void setPattern(TapDelayEngine& engine, int32_t spacingSamples, int32_t predelaySamples,
-                       std::initializer_list<Tap> taps)
+// Sets a pattern through the setters, free timing in samples (a predelay
+// equal to the spacing as "auto"), and makes it sound at once.
+inline void setPattern(TapDelayEngine& engine, float sampleRate, int32_t spacingSamples,
+                       int32_t predelaySamples, std::initializer_list<Tap> taps)
 {
-    TapSet& set = *engine.editSet;
-    set = TapSet{};
-    set.spacingSamples = spacingSamples;
-    set.predelaySamples = predelaySamples;
+    engine.setDelaySync(false);
+    engine.setPredelaySync(false);
+    engine.setDelayTime(msForSamples(spacingSamples, sampleRate));
+    engine.setPredelayTime(
+        predelaySamples == spacingSamples ? 0.0f : msForSamples(predelaySamples, sampleRate));
+    for (int32_t k = 0; k < kNumTapPositions; ++k)
+        engine.setTapActive(k, false);
     for (const Tap& tap : taps)
     {
-        set.active[tap.position] = 1;
-        set.gain[tap.position] = tap.gain;
+        engine.setTapLevel(tap.position, tap.levelDb);
+        engine.setTapActive(tap.position, true);
     }
     engine.reset();
 }
@@ -76,8 +90,4 @@ struct Buffers
     std::vector<float*> pointers;
 };
 
-// The sample that a read `delay` samples back from the write position gets.
-inline float sampleAtDelay(const TapDelayEngine& engine, int32_t row, int32_t delay)
-{
-    return engine.delayLines.sampleAt(row, engine.delayLines.now() - delay);
-}
+} // namespace Morlune2

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -97,3 +100,5 @@ TEST(ParamCurve, NoCurveAndUnknownKindsGiveMinusOne)
 }
 
 } // namespace
+
+} // namespace Morlune2

@@ -9,6 +9,9 @@
 #include <limits>
 #include <vector>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -237,3 +240,5 @@ TEST(ParamHistoryWithoutRing, LeavesTheSetAlone)
 }
 
 } // namespace
+
+} // namespace Morlune2

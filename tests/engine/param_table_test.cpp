@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -127,3 +130,5 @@ TEST(ParamTable, PlainOfReadsTheArrayAtTheId)
 }
 
 } // namespace
+
+} // namespace Morlune2

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -47,3 +50,5 @@ TEST(ParamTitles, OnlyTheRegisteredIdsHaveATitle)
 }
 
 } // namespace
+
+} // namespace Morlune2

@@ -3,25 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
-void ReferenceLines::follow(const TapDelayEngine& e)
+namespace Morlune2
 {
-    const int32_t headroom = static_cast<int32_t>(e.sampleRate * 0.15f);
+
+void ReferenceLines::follow(const TapDelayEngine& engine)
+{
+    PerFrameReference::follow(*this, engine);
+}
+
+void PerFrameReference::follow(ReferenceLines& lines, const TapDelayEngine& e)
+{
+    const int32_t headroom = static_cast<int32_t>(e.sampleRate * TapDelayEngine::kHeadroomSeconds);
     const int32_t newLength = e.lineLength;
-    const auto oldRows = static_cast<int32_t>(rows.size());
+    const auto oldRows = static_cast<int32_t>(lines.rows.size());
     const int32_t newRows = e.inputChannels;
-    const int32_t oldLength = length;
+    const int32_t oldLength = lines.length;
     if (newLength == oldLength && newRows == oldRows)
         return;
 
     if (newLength > oldLength && headroom >= 1 && oldLength > 0)
     {
         const float ratio = std::pow(0.001f, -1.0f / static_cast<float>(headroom));
-        for (auto& row : rows)
+        for (auto& row : lines.rows)
         {
             float g = 0.001f;
             for (int32_t i = 0; i < headroom; ++i)
             {
-                row[(writeIndex + i) % oldLength] *= g;
+                row[(lines.writeIndex + i) % oldLength] *= g;
                 g = g * ratio;
             }
         }
@@ -34,8 +42,8 @@ void ReferenceLines::follow(const TapDelayEngine& e)
         const int32_t keep = oldLength < newLength ? oldLength : newLength;
         for (int32_t r = 0; r < newRows; ++r)
         {
-            const std::vector<float>& source = rows[static_cast<size_t>(r % oldRows)];
-            int32_t from = writeIndex;
+            const std::vector<float>& source = lines.rows[static_cast<size_t>(r % oldRows)];
+            int32_t from = lines.writeIndex;
             for (int32_t to = newLength - 1; to >= newLength - keep; --to)
             {
                 from = from == 0 ? oldLength - 1 : from - 1;
@@ -44,9 +52,9 @@ void ReferenceLines::follow(const TapDelayEngine& e)
             }
         }
     }
-    rows = std::move(laid);
-    length = newLength;
-    writeIndex = 0;
+    lines.rows = std::move(laid);
+    lines.length = newLength;
+    lines.writeIndex = 0;
 }
 
 float ReferenceLines::atDelay(int32_t row, int32_t delay) const
@@ -60,7 +68,17 @@ float ReferenceLines::atDelay(int32_t row, int32_t delay) const
 namespace
 {
 
-void chooseRoutine(TapDelayEngine& e)
+int32_t tapPosition(const ReferenceLines& lines, const TapSet& set, int32_t k)
+{
+    int32_t position = lines.writeIndex - k * set.spacingSamples - set.predelaySamples;
+    if (position < 0)
+        position += lines.length;
+    return position;
+}
+
+} // namespace
+
+void PerFrameReference::chooseRoutine(TapDelayEngine& e)
 {
     if (e.bypass)
         e.renderRoutine = &TapDelayEngine::renderBypass;
@@ -70,7 +88,7 @@ void chooseRoutine(TapDelayEngine& e)
         e.renderRoutine = &TapDelayEngine::renderCrossfade;
 }
 
-void mainFadeStep(TapDelayEngine& e)
+void PerFrameReference::mainFadeStep(TapDelayEngine& e)
 {
     if (e.fadeState == -1)
     {
@@ -92,7 +110,7 @@ void mainFadeStep(TapDelayEngine& e)
     }
 }
 
-void tempoFadeStep(TapDelayEngine& e, ReferenceLines& lines)
+void PerFrameReference::tempoFadeStep(TapDelayEngine& e, ReferenceLines& lines)
 {
     if (e.tempoFadeState == -1)
     {
@@ -118,7 +136,7 @@ void tempoFadeStep(TapDelayEngine& e, ReferenceLines& lines)
 }
 
 // A target of 0 snaps once the value is within the floor of it.
-void smooth(float& value, float target, const TapDelayEngine& e)
+void PerFrameReference::smooth(float& value, float target, const TapDelayEngine& e)
 {
     if (value != target)
     {
@@ -129,7 +147,7 @@ void smooth(float& value, float target, const TapDelayEngine& e)
     }
 }
 
-void advance(TapDelayEngine& e, ReferenceLines& lines)
+void PerFrameReference::advance(TapDelayEngine& e, ReferenceLines& lines)
 {
     if (e.nextIndex == e.playingIndex)
         return;
@@ -157,16 +175,8 @@ void advance(TapDelayEngine& e, ReferenceLines& lines)
     }
 }
 
-int32_t tapPosition(const ReferenceLines& lines, const TapSet& set, int32_t k)
-{
-    int32_t position = lines.writeIndex - k * set.spacingSamples - set.predelaySamples;
-    if (position < 0)
-        position += lines.length;
-    return position;
-}
-
-void render(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs,
-            float* const* outputs, int32_t s)
+void PerFrameReference::render(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs,
+                               float* const* outputs, int32_t s)
 {
     const bool bypassing = e.renderRoutine == &TapDelayEngine::renderBypass;
     const bool crossfading = e.renderRoutine == &TapDelayEngine::renderCrossfade;
@@ -213,10 +223,9 @@ void render(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs
     advance(e, lines);
 }
 
-} // namespace
-
-void processBlockPerFrame(TapDelayEngine& e, ReferenceLines& lines, const float* const* inputs,
-                          float* const* outputs, int32_t numSamples)
+void PerFrameReference::processBlock(TapDelayEngine& e, ReferenceLines& lines,
+                                     const float* const* inputs, float* const* outputs,
+                                     int32_t numSamples)
 {
     for (int32_t s = 0; s < numSamples; ++s)
     {
@@ -235,3 +244,55 @@ void processBlockPerFrame(TapDelayEngine& e, ReferenceLines& lines, const float*
     }
     e.updateMeters(numSamples);
 }
+
+InnerState PerFrameReference::inner(const TapDelayEngine& e)
+{
+    InnerState state{};
+    state.lineLength = e.lineLength;
+    state.inputRows = e.inputChannels;
+    state.playingIndex = e.playingIndex;
+    state.nextIndex = e.nextIndex;
+    state.editIndex = e.editIndex;
+    state.playingSet = e.tapSets[e.playingIndex];
+    state.nextSet = e.tapSets[e.nextIndex];
+    state.crossfadePosition = e.crossfadePosition;
+    if (e.renderRoutine == &TapDelayEngine::renderBypass)
+        state.rendering = Rendering::Bypass;
+    else if (e.renderRoutine == &TapDelayEngine::renderCrossfade)
+        state.rendering = Rendering::Crossfade;
+    else
+        state.rendering = Rendering::Sample;
+    state.bypass = e.bypass;
+    state.fadeState = e.fadeState;
+    state.fadeGain = e.fadeGain;
+    state.fadeFactor = e.fadeFactor;
+    state.tempoFadeState = e.tempoFadeState;
+    state.tempoFadeGain = e.tempoFadeGain;
+    state.dry = e.dry;
+    state.wet = e.wet;
+    state.outputGain = e.outputGain;
+    state.dryTarget = e.dryTarget;
+    state.wetTarget = e.wetTarget;
+    state.outputGainTarget = e.outputGainTarget;
+    state.timingSeed = e.timingSeed;
+    state.levelSeed = e.levelSeed;
+    state.tempo = e.tempo;
+    state.timeSigNumerator = e.timeSigNumerator;
+    state.timeSigDenominator = e.timeSigDenominator;
+    const int32_t inputs = std::min(e.inputChannels, e.inputPeakRoom);
+    const int32_t outputs = std::min(e.outputChannels, e.outputPeakRoom);
+    state.inputPeaks.assign(e.inputPeaks, e.inputPeaks + inputs);
+    state.outputPeaks.assign(e.outputPeaks, e.outputPeaks + outputs);
+    state.linesFrame = e.delayLines.now();
+    state.silentUntil = e.delayLines.silentUntil();
+    // The lines hand out their pool to non-const callers only; held() just reads.
+    state.heldChunks = const_cast<DelayLines&>(e.delayLines).pool().held();
+    return state;
+}
+
+float PerFrameReference::sampleAtDelay(const TapDelayEngine& e, int32_t row, int32_t delay)
+{
+    return e.delayLines.sampleAt(row, e.delayLines.now() - delay);
+}
+
+} // namespace Morlune2

@@ -2,23 +2,27 @@
 
 #include <gtest/gtest.h>
 
+namespace Morlune2
+{
+
 TEST(RuntimeRandom, SeedOneGivesTheRuntimeSequence)
 {
-    RuntimeRandom random;
-    random.seed(1);
+    RuntimeRandom random(1);
     const int32_t expected[] = {41, 18467, 6334, 26500, 19169};
     for (int32_t value : expected)
         EXPECT_EQ(random.next(), value);
 }
 
-TEST(RuntimeRandom, ReseedingRestartsTheSequence)
+// Each drawing seeds a generator of its own: the same seed draws the same
+// sequence again.
+TEST(RuntimeRandom, SameSeedRestartsTheSequence)
 {
     RuntimeRandom random(12345);
     const int32_t first = random.next();
     const int32_t second = random.next();
-    random.seed(12345);
-    EXPECT_EQ(random.next(), first);
-    EXPECT_EQ(random.next(), second);
+    RuntimeRandom again(12345);
+    EXPECT_EQ(again.next(), first);
+    EXPECT_EQ(again.next(), second);
 }
 
 TEST(RuntimeRandom, StateWrapsModulo32BitsAndDrawsStayIn15Bits)
@@ -44,3 +48,5 @@ TEST(RuntimeRandom, InstancesDoNotShareState)
     RuntimeRandom reference(7);
     EXPECT_EQ(b.next(), reference.next());
 }
+
+} // namespace Morlune2

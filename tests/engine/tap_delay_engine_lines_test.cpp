@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace Morlune2
+{
 namespace
 {
 
@@ -98,13 +100,13 @@ TEST(TapDelayEngineLines, TempoChangeKeepsTheDocumentedOutput)
     EnginePair pair;
     pair.change([](TapDelayEngine& e)
                 { prepareSixteenTaps(e, 48000.0f, 2, true, 100.0f, 120.0f); });
-    ASSERT_EQ(pair.blocks.lineLength, 7200 + 17 * 96000);
+    ASSERT_EQ(PerFrameReference::inner(pair.blocks).lineLength, 7200 + 17 * 96000);
     runScenario(pair, 2, 48000 * 9, 256,
                 {{48000 * 5, [](TapDelayEngine& e) { e.setTempo(40.0f, 4, 4); }},
                  {48000 * 7, [](TapDelayEngine& e) { e.setTempo(120.0f, 4, 4); }}});
     // A crossfade that ends without a pending set lays nothing out: the lines
     // stay as long as the 40 bpm set needed.
-    EXPECT_EQ(pair.blocks.lineLength, 7200 + 17 * 288000);
+    EXPECT_EQ(PerFrameReference::inner(pair.blocks).lineLength, 7200 + 17 * 288000);
 }
 
 // "Delay Time" automated from 100 to 1000 ms in free mode, a new value every
@@ -237,20 +239,22 @@ TEST(TapDelayEngineLines, RealtimeLinesGetTheirMemoryFromTheSupplier)
         }
     };
     play(1);
-    const int32_t shortHeld = realtime.delayLines.pool().held();
+    const int32_t shortHeld = PerFrameReference::inner(realtime).heldChunks;
 
     for (TapDelayEngine* e : {&realtime, &allocating})
         e->setTempo(40.0f, 4, 4);
     play(30);
-    ASSERT_EQ(realtime.lineLength, 7200 + 17 * 288000);
-    EXPECT_EQ(realtime.delayLines.silentUntil(), allocating.delayLines.silentUntil());
-    EXPECT_GT(realtime.delayLines.pool().held(), 2 * 30 * 48000 / LineChunkPool::kChunkFrames);
+    const InnerState grown = PerFrameReference::inner(realtime);
+    ASSERT_EQ(grown.lineLength, 7200 + 17 * 288000);
+    EXPECT_EQ(grown.silentUntil, PerFrameReference::inner(allocating).silentUntil);
+    EXPECT_GT(grown.heldChunks, 2 * 30 * 48000 / LineChunkPool::kChunkFrames);
 
     for (TapDelayEngine* e : {&realtime, &allocating})
         e->setTempo(120.0f, 4, 4);
     play(3);
-    EXPECT_LE(realtime.delayLines.pool().held(), shortHeld + 4);
+    EXPECT_LE(PerFrameReference::inner(realtime).heldChunks, shortHeld + 4);
     realtime.setRealtime(false);
 }
 
 } // namespace
+} // namespace Morlune2

@@ -3,6 +3,8 @@
 #include "engine_test_helpers.h"
 #include "param_ids.h"
 #include "param_table.h"
+#include "per_frame_reference.h"
+#include "tap_patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+namespace Morlune2
+{
 namespace
 {
 
@@ -23,8 +27,9 @@ struct PatternState
     float tapRangeDb;
 
     explicit PatternState(const TapDelayEngine& e)
-        : numTaps(e.numTaps), numSkips(e.numSkips), timingSeed(e.timingSeed),
-          levelSeed(e.levelSeed), tapRangeDb(e.tapRangeDb)
+        : numTaps(e.numTaps), numSkips(e.numSkips),
+          timingSeed(PerFrameReference::inner(e).timingSeed),
+          levelSeed(PerFrameReference::inner(e).levelSeed), tapRangeDb(e.tapRangeDb)
     {
     }
     bool operator==(const PatternState& o) const
@@ -63,7 +68,11 @@ protected:
         engine.tapsChanged = false;
     }
 
-    bool tapSetChangeBegun() const { return engine.editIndex != engine.playingIndex; }
+    bool tapSetChangeBegun() const
+    {
+        const InnerState state = PerFrameReference::inner(engine);
+        return state.editIndex != state.playingIndex;
+    }
 
     ParamTable table;
     float stored[kNumAppliedIds] = {};
@@ -79,27 +88,27 @@ TEST_F(ParameterEngine, FirstApplicationDrawsTheStoredPattern)
     for (int32_t id = 0; id < kNumAppliedIds; ++id)
         fresh.applyParameter(static_cast<uint32_t>(id), table.plainOf(id, stored));
     EXPECT_TRUE(fresh.tapsChanged);
-    EXPECT_EQ(activePositions(*fresh.editSet), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(activePositions(fresh.editedTapSet()), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(fresh.numTaps, 4);
     EXPECT_EQ(fresh.numSkips, 1);
     for (int k = 0; k < kNumTapPositions; ++k)
-        EXPECT_EQ(fresh.editSet->gain[k],
+        EXPECT_EQ(fresh.editedTapSet().gain[k],
                   std::pow(10.0f, table.plainOf(kTapLevelEditFirstId + k, stored) * 0.05f))
             << "position " << k;
     // Sync mode at 100 beats per minute, one plain sixteenth: 150 ms, and
     // the auto predelay follows it.
-    EXPECT_EQ(fresh.editSet->spacingSamples, 6615);
-    EXPECT_EQ(fresh.editSet->predelaySamples, 6615);
+    EXPECT_EQ(fresh.editedTapSet().spacingSamples, 6615);
+    EXPECT_EQ(fresh.editedTapSet().predelaySamples, 6615);
 }
 
 TEST_F(ParameterEngine, ReapplyingTheSameSetDoesNothing)
 {
-    const TapSet before = *engine.editSet;
+    const TapSet before = engine.editedTapSet();
     const PatternState pattern(engine);
     applyAll(stored);
     EXPECT_FALSE(tapSetChangeBegun());
     EXPECT_FALSE(engine.tapsChanged);
-    EXPECT_TRUE(sameTapSet(*engine.editSet, before));
+    EXPECT_TRUE(sameTapSet(engine.editedTapSet(), before));
     EXPECT_TRUE(PatternState(engine) == pattern);
 }
 
@@ -123,7 +132,7 @@ class Routing : public ParameterEngine, public ::testing::WithParamInterface<Rou
 TEST_P(Routing, ChangeBeginsATapSetAndRaisesTheFlagAsRouted)
 {
     const RoutingCase& c = GetParam();
-    const TapSet before = *engine.editSet;
+    const TapSet before = engine.editedTapSet();
     const PatternState pattern(engine);
     engine.applyParameter(c.id, c.plain);
     EXPECT_EQ(tapSetChangeBegun(), c.tapSetChange);
@@ -134,7 +143,7 @@ TEST_P(Routing, ChangeBeginsATapSetAndRaisesTheFlagAsRouted)
     }
     if (!c.tapSetChange)
     {
-        EXPECT_TRUE(sameTapSet(*engine.editSet, before));
+        EXPECT_TRUE(sameTapSet(engine.editedTapSet(), before));
     }
 }
 
@@ -205,53 +214,57 @@ TEST_F(ParameterEngine, ValuesReachTheirSetters)
 {
     engine.applyParameter(kDelaySyncId, 0.0f);
     engine.applyParameter(kDelayTimeId, 200.0f);
-    EXPECT_EQ(engine.editSet->spacingSamples, 8820);
-    EXPECT_EQ(engine.editSet->predelaySamples, 8820); // synced "auto" follows the spacing
+    EXPECT_EQ(engine.editedTapSet().spacingSamples, 8820);
+    EXPECT_EQ(engine.editedTapSet().predelaySamples, 8820); // synced "auto" follows the spacing
     engine.applyParameter(kPredelaySyncId, 0.0f);
     engine.applyParameter(kPredelayTimeId, 10.0f);
-    EXPECT_EQ(engine.editSet->predelaySamples, 441);
+    EXPECT_EQ(engine.editedTapSet().predelaySamples, 441);
     engine.applyParameter(kDelaySyncId, 1.0f);
     engine.applyParameter(kDelayNumeratorId, 4.0f);
-    engine.applyParameter(kDelayDenominatorId, 2.0f); // 0.2 beats
-    EXPECT_EQ(engine.editSet->spacingSamples, 21168); // 480 ms at 100 beats per minute
+    engine.applyParameter(kDelayDenominatorId, 2.0f);       // 0.2 beats
+    EXPECT_EQ(engine.editedTapSet().spacingSamples, 21168); // 480 ms at 100 beats per minute
     engine.applyParameter(kPredelaySyncId, 1.0f);
-    engine.applyParameter(kPredelayNumeratorId, 3.0f);   // value 2
-    engine.applyParameter(kPredelayDenominatorId, 0.0f); // 0.375 beats
-    EXPECT_EQ(engine.editSet->predelaySamples, 19845);   // 450 ms
+    engine.applyParameter(kPredelayNumeratorId, 3.0f);       // value 2
+    engine.applyParameter(kPredelayDenominatorId, 0.0f);     // 0.375 beats
+    EXPECT_EQ(engine.editedTapSet().predelaySamples, 19845); // 450 ms
 
     engine.applyParameter(kBypassId, 1.0f);
-    EXPECT_TRUE(engine.bypass);
+    EXPECT_TRUE(PerFrameReference::inner(engine).bypass);
     engine.applyParameter(kDryWetId, 0.0f);
-    EXPECT_EQ(engine.wetTarget, 0.0f);
-    EXPECT_EQ(engine.dryTarget, 1.0f);
+    EXPECT_EQ(PerFrameReference::inner(engine).wetTarget, 0.0f);
+    EXPECT_EQ(PerFrameReference::inner(engine).dryTarget, 1.0f);
     engine.applyParameter(kOutputGainId, -20.0f);
-    EXPECT_FLOAT_EQ(engine.outputGainTarget, 0.1f);
+    EXPECT_FLOAT_EQ(PerFrameReference::inner(engine).outputGainTarget, 0.1f);
 
     engine.applyParameter(kTapLevelEditFirstId + 6, -30.0f);
-    EXPECT_EQ(engine.editSet->gain[6], std::pow(10.0f, -30.0f * 0.05f));
+    EXPECT_EQ(engine.editedTapSet().gain[6], std::pow(10.0f, -30.0f * 0.05f));
     engine.applyParameter(kTapActiveEditFirstId + 6, 1.0f);
-    EXPECT_EQ(engine.editSet->active[6], 1);
+    EXPECT_EQ(engine.editedTapSet().active[6], 1);
     EXPECT_NEAR(engine.tapRangeDb, -30.0f, 1e-4f);
 
+    auto seeds = [&]
+    {
+        const InnerState state = PerFrameReference::inner(engine);
+        return std::vector<int32_t>{state.timingSeed, state.levelSeed};
+    };
     engine.applyParameter(kRearrangeTapTimingsId, 41.0f);
-    EXPECT_EQ(engine.timingSeed, 41);
+    EXPECT_EQ(seeds()[0], 41);
     engine.applyParameter(kRearrangeTapLevelsId, 42.0f);
-    EXPECT_EQ(engine.levelSeed, 42);
+    EXPECT_EQ(seeds()[1], 42);
     engine.applyParameter(kRearrangeTapsId, 43.0f);
-    EXPECT_EQ(engine.timingSeed, 43);
-    EXPECT_EQ(engine.levelSeed, 43);
+    EXPECT_EQ(seeds(), (std::vector<int32_t>{43, 43}));
 }
 
 TEST_F(ParameterEngine, NewCountDrawsWithTheCurrentSeeds)
 {
+    // The draw with the initial seeds, 732 for the positions and 560 for the levels.
+    TapSet expected = engine.editedTapSet();
+    shuffleSkipPattern(expected.active, 732, 5, 1);
+    shuffleTapLevels(expected.gain, expected.active, 560, 5, engine.tapRangeDb);
     engine.applyParameter(kNumberOfTapsId, 5.0f);
     EXPECT_EQ(engine.numTaps, 5);
-    TapSet expected = *engine.editSet;
-    engine.timingSeed = 732;
-    engine.levelSeed = 560;
-    engine.regenerateTaps();
-    EXPECT_TRUE(sameTapSet(*engine.editSet, expected));
-    EXPECT_EQ(activePositions(*engine.editSet).size(), 5u);
+    EXPECT_TRUE(sameTapSet(engine.editedTapSet(), expected));
+    EXPECT_EQ(activePositions(engine.editedTapSet()).size(), 5u);
 }
 
 TEST_F(ParameterEngine, SetsDifferingInOneLevelGiveOneCrossfadeAndOneFlag)
@@ -260,19 +273,20 @@ TEST_F(ParameterEngine, SetsDifferingInOneLevelGiveOneCrossfadeAndOneFlag)
     std::memcpy(setB, stored, sizeof(setB));
     setB[kTapLevelEditFirstId + 1] = table.toNormalized(kTapLevelEditFirstId + 1, -20.0f);
 
-    const TapSet playing = *engine.editSet;
+    const TapSet playing = engine.editedTapSet();
     applyAll(setB);
     // One new set, fading in, nothing pending behind it.
-    EXPECT_NE(engine.nextIndex, engine.playingIndex);
-    EXPECT_EQ(engine.editIndex, engine.nextIndex);
-    EXPECT_TRUE(sameTapSet(engine.tapSets[engine.playingIndex], playing));
+    const InnerState state = PerFrameReference::inner(engine);
+    EXPECT_NE(state.nextIndex, state.playingIndex);
+    EXPECT_EQ(state.editIndex, state.nextIndex);
+    EXPECT_TRUE(sameTapSet(state.playingSet, playing));
     EXPECT_TRUE(engine.tapsChanged);
     EXPECT_EQ(engine.numTaps, 4);
     EXPECT_EQ(engine.numSkips, 1);
 
     TapSet expected = playing;
     expected.gain[1] = std::pow(10.0f, table.plainOf(kTapLevelEditFirstId + 1, setB) * 0.05f);
-    EXPECT_TRUE(sameTapSet(*engine.editSet, expected));
+    EXPECT_TRUE(sameTapSet(engine.editedTapSet(), expected));
 }
 
 // Whatever pattern the engine holds, a stored set comes back exactly.
@@ -300,16 +314,17 @@ TEST_P(StoredSetComesBack, WithItsPositionsLevelsAndCounts)
     settle();
 
     applyAll(stored);
-    EXPECT_EQ(activePositions(*engine.editSet), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(activePositions(engine.editedTapSet()), (std::vector<int>{0, 1, 3, 4}));
     for (int k = 0; k < kNumTapPositions; ++k)
-        EXPECT_EQ(engine.editSet->gain[k],
+        EXPECT_EQ(engine.editedTapSet().gain[k],
                   std::pow(10.0f, table.plainOf(kTapLevelEditFirstId + k, stored) * 0.05f))
             << "position " << k;
     EXPECT_EQ(engine.numTaps, 4);
     EXPECT_EQ(engine.numSkips, 1);
     EXPECT_NEAR(engine.tapRangeDb, -12.0f, 1e-4f);
     EXPECT_TRUE(engine.tapsChanged);
-    EXPECT_EQ(engine.editIndex, engine.nextIndex);
+    const InnerState state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.editIndex, state.nextIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,10 +346,12 @@ TEST_F(ParameterEngine, StoredPatternSoundsAtItsTapDelays)
     const std::vector<float>& out = output.data[0];
     EXPECT_EQ(out[0], 1.0f);
     for (int k : {0, 1, 3, 4})
-        EXPECT_FLOAT_EQ(out[static_cast<size_t>((k + 1) * 6615)], -engine.editSet->gain[k])
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>((k + 1) * 6615)], -engine.editedTapSet().gain[k])
             << "tap " << k;
     int32_t nonZero = 0;
     for (float sample : out)
         nonZero += sample != 0.0f ? 1 : 0;
     EXPECT_EQ(nonZero, 5); // the dry impulse and four echoes, none from the skip
 }
+
+} // namespace Morlune2

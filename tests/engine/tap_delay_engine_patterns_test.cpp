@@ -1,5 +1,7 @@
 #include "engine_test_helpers.h"
+#include "per_frame_reference.h"
 #include "tap_delay_engine.h"
+#include "tap_patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace Morlune2
+{
 namespace
 {
 
@@ -39,13 +43,19 @@ protected:
         engine.tapsChanged = false;
     }
 
-    bool tapSetChangeBegun() const { return engine.editIndex != engine.playingIndex; }
+    bool tapSetChangeBegun() const
+    {
+        const InnerState state = PerFrameReference::inner(engine);
+        return state.editIndex != state.playingIndex;
+    }
+    int32_t timingSeed() const { return PerFrameReference::inner(engine).timingSeed; }
+    int32_t levelSeed() const { return PerFrameReference::inner(engine).levelSeed; }
 
     void expectLevelsDb(const std::vector<int>& positions, const std::vector<float>& levelsDb) const
     {
         ASSERT_EQ(positions.size(), levelsDb.size());
         for (size_t i = 0; i < positions.size(); ++i)
-            EXPECT_NEAR(toDb(engine.editSet->gain[positions[i]]), levelsDb[i], kDbTolerance)
+            EXPECT_NEAR(toDb(engine.editedTapSet().gain[positions[i]]), levelsDb[i], kDbTolerance)
                 << "position " << positions[i];
     }
 
@@ -56,7 +66,7 @@ protected:
 
 TEST_F(PatternEngine, DefaultPatternFromTheInitialSeeds)
 {
-    EXPECT_EQ(activePositions(*engine.editSet), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(activePositions(engine.editedTapSet()), (std::vector<int>{0, 1, 3, 4}));
     expectLevelsDb({0, 1, 3, 4}, {-9, -6, -12, -3});
     expectLevelsDb({2, 5, 6, 7, 8, 9, 15}, {-12, -6, -12, -3, -9, -6, -3});
     EXPECT_EQ(engine.numTaps, 4);
@@ -68,21 +78,21 @@ TEST_F(PatternEngine, DefaultPatternFromTheInitialSeeds)
 
 TEST_F(PatternEngine, CountChangeDrawsThroughATapSetChange)
 {
-    const TapSet before = *engine.editSet;
+    const TapSet before = engine.editedTapSet();
     engine.setNumberOfSkips(4.0f);
     EXPECT_TRUE(tapSetChangeBegun());
     EXPECT_TRUE(engine.tapsChanged);
-    EXPECT_TRUE(sameTapSet(engine.tapSets[engine.playingIndex], before));
-    EXPECT_EQ(activePositions(*engine.editSet).size(), 4u);
+    EXPECT_TRUE(sameTapSet(PerFrameReference::inner(engine).playingSet, before));
+    EXPECT_EQ(activePositions(engine.editedTapSet()).size(), 4u);
 }
 
 TEST_F(PatternEngine, RearrangeTapTimingsSeedZero)
 {
     engine.rearrangeTapTimings(0.0f);
-    EXPECT_EQ(activePositions(*engine.editSet), (std::vector<int>{0, 1, 2, 4}));
+    EXPECT_EQ(activePositions(engine.editedTapSet()), (std::vector<int>{0, 1, 2, 4}));
     expectLevelsDb({0, 1, 2, 4, 3}, {-9, -6, -12, -3, -12});
-    EXPECT_EQ(engine.timingSeed, 0);
-    EXPECT_EQ(engine.levelSeed, 560);
+    EXPECT_EQ(timingSeed(), 0);
+    EXPECT_EQ(levelSeed(), 560);
     EXPECT_EQ(engine.numTaps, 4);
     EXPECT_EQ(engine.numSkips, 1);
     EXPECT_EQ(engine.tapRangeDb, -12.0f);
@@ -93,10 +103,10 @@ TEST_F(PatternEngine, RearrangeTapTimingsSeedZero)
 TEST_F(PatternEngine, RearrangeTapLevelsSeedZero)
 {
     engine.rearrangeTapLevels(0.0f);
-    EXPECT_EQ(activePositions(*engine.editSet), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(activePositions(engine.editedTapSet()), (std::vector<int>{0, 1, 3, 4}));
     expectLevelsDb({0, 1, 3, 4}, {-6, -3, -9, -12});
-    EXPECT_EQ(engine.levelSeed, 0);
-    EXPECT_EQ(engine.timingSeed, 732);
+    EXPECT_EQ(levelSeed(), 0);
+    EXPECT_EQ(timingSeed(), 732);
     EXPECT_TRUE(engine.tapsChanged);
 }
 
@@ -114,22 +124,21 @@ TEST_F(PatternEngine, FourTapsFourSkipsSeedZero)
 {
     engine.setNumberOfSkips(4.0f);
     engine.rearrangeTapTimings(0.0f);
-    EXPECT_EQ(activePositions(*engine.editSet), (std::vector<int>{0, 2, 5, 6}));
+    EXPECT_EQ(activePositions(engine.editedTapSet()), (std::vector<int>{0, 2, 5, 6}));
     EXPECT_EQ(engine.tailSamples, 6 * 4410 + 4410);
 }
 
 TEST_F(PatternEngine, RearrangeTapsEqualsRegenerateWithBothSeeds)
 {
-    engine.rearrangeTaps(7.4f);
-    EXPECT_EQ(engine.timingSeed, 7);
-    EXPECT_EQ(engine.levelSeed, 7);
+    // What a new count draws, with both seeds 7.
+    TapSet regenerated = engine.editedTapSet();
+    shuffleSkipPattern(regenerated.active, 7, 4, 1);
+    shuffleTapLevels(regenerated.gain, regenerated.active, 7, 4, -12.0f);
 
-    PatternEngine::settle();
-    const TapSet rearranged = *engine.editSet;
-    engine.timingSeed = 7;
-    engine.levelSeed = 7;
-    engine.regenerateTaps();
-    EXPECT_TRUE(sameTapSet(*engine.editSet, rearranged));
+    engine.rearrangeTaps(7.4f);
+    EXPECT_EQ(timingSeed(), 7);
+    EXPECT_EQ(levelSeed(), 7);
+    EXPECT_TRUE(sameTapSet(engine.editedTapSet(), regenerated));
 }
 
 struct UnchangedCase
@@ -144,16 +153,16 @@ class PatternUnchanged : public PatternEngine, public ::testing::WithParamInterf
 
 TEST_P(PatternUnchanged, DoesNothing)
 {
-    const TapSet before = *engine.editSet;
+    const TapSet before = engine.editedTapSet();
     GetParam().call(engine);
     EXPECT_FALSE(tapSetChangeBegun());
     EXPECT_FALSE(engine.tapsChanged);
-    EXPECT_TRUE(sameTapSet(*engine.editSet, before));
+    EXPECT_TRUE(sameTapSet(engine.editedTapSet(), before));
     EXPECT_EQ(engine.numTaps, 4);
     EXPECT_EQ(engine.numSkips, 1);
     EXPECT_EQ(engine.tapRangeDb, -12.0f);
-    EXPECT_EQ(engine.timingSeed, 732);
-    EXPECT_EQ(engine.levelSeed, 560);
+    EXPECT_EQ(timingSeed(), 732);
+    EXPECT_EQ(levelSeed(), 560);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,13 +209,13 @@ TEST_P(TapBookkeeping, CountsFollowTheSwitchedTap)
     engine.setNumberOfTaps(static_cast<float>(c.taps));
     engine.setNumberOfSkips(static_cast<float>(c.skips));
     settle();
-    const int32_t index = c.index >= 0 ? c.index : activePositions(*engine.editSet).front();
+    const int32_t index = c.index >= 0 ? c.index : activePositions(engine.editedTapSet()).front();
 
     engine.setTapActive(index, c.on);
-    EXPECT_EQ(engine.editSet->active[index], c.on ? 1 : 0);
+    EXPECT_EQ(engine.editedTapSet().active[index], c.on ? 1 : 0);
     EXPECT_EQ(engine.numTaps, c.expectedTaps);
     EXPECT_EQ(engine.numSkips, c.expectedSkips);
-    EXPECT_EQ(static_cast<int32_t>(activePositions(*engine.editSet).size()), c.expectedTaps);
+    EXPECT_EQ(static_cast<int32_t>(activePositions(engine.editedTapSet()).size()), c.expectedTaps);
     EXPECT_TRUE(tapSetChangeBegun());
     EXPECT_TRUE(engine.tapsChanged);
 }
@@ -235,7 +244,7 @@ TEST_F(PatternEngine, SwitchingTapsOffDerivesTheRange)
 TEST_F(PatternEngine, LevelOfASilentPositionIsKeptAndLeavesTheRange)
 {
     engine.setTapLevel(9, -50.0f);
-    EXPECT_NEAR(toDb(engine.editSet->gain[9]), -50.0f, kDbTolerance);
+    EXPECT_NEAR(toDb(engine.editedTapSet().gain[9]), -50.0f, kDbTolerance);
     EXPECT_NEAR(engine.tapRangeDb, -12.0f, kDbTolerance);
     engine.setTapLevel(1, -30.0f);
     EXPECT_NEAR(engine.tapRangeDb, -30.0f, kDbTolerance);
@@ -260,7 +269,7 @@ TEST_F(PatternEngine, RangeWithEveryTapAtZeroDbSilencesTheRest)
     EXPECT_EQ(engine.tapRangeDb, 0.0f);
     engine.setTapRange(-20.0f);
     for (int k = 0; k < kNumTapPositions; ++k)
-        EXPECT_EQ(engine.editSet->gain[k], engine.editSet->active[k] ? 1.0f : 0.0f)
+        EXPECT_EQ(engine.editedTapSet().gain[k], engine.editedTapSet().active[k] ? 1.0f : 0.0f)
             << "position " << k;
 
     // A silenced position switched on has no level in dB: the range stays
@@ -269,34 +278,37 @@ TEST_F(PatternEngine, RangeWithEveryTapAtZeroDbSilencesTheRest)
     EXPECT_EQ(engine.tapRangeDb, 0.0f);
     engine.setTapRange(-6.0f);
     for (int k = 0; k < kNumTapPositions; ++k)
-        EXPECT_FALSE(std::isnan(engine.editSet->gain[k])) << "position " << k;
-    EXPECT_EQ(engine.editSet->gain[2], 0.0f);
+        EXPECT_FALSE(std::isnan(engine.editedTapSet().gain[k])) << "position " << k;
+    EXPECT_EQ(engine.editedTapSet().gain[2], 0.0f);
 }
 
 TEST_F(PatternEngine, SixteenTapsSoundWhateverTheSkips)
 {
     engine.setNumberOfTaps(16.0f);
     engine.setNumberOfSkips(7.0f);
-    EXPECT_EQ(activePositions(*engine.editSet).size(), 16u);
+    EXPECT_EQ(activePositions(engine.editedTapSet()).size(), 16u);
     EXPECT_EQ(engine.numSkips, 7);
 }
 
 TEST_F(PatternEngine, NoTapsKeepsEveryGain)
 {
-    const TapSet before = *engine.editSet;
+    const TapSet before = engine.editedTapSet();
     engine.setNumberOfTaps(0.0f);
-    EXPECT_TRUE(activePositions(*engine.editSet).empty());
+    EXPECT_TRUE(activePositions(engine.editedTapSet()).empty());
     for (int k = 0; k < kNumTapPositions; ++k)
-        EXPECT_EQ(engine.editSet->gain[k], before.gain[k]);
+        EXPECT_EQ(engine.editedTapSet().gain[k], before.gain[k]);
     EXPECT_EQ(engine.tailSamples, 0);
 }
 
 TEST_F(PatternEngine, EditsWithinOneChangeShareOneTapSet)
 {
     engine.setTapLevel(0, -20.0f);
-    const int32_t edit = engine.editIndex;
+    const int32_t edit = PerFrameReference::inner(engine).editIndex;
     engine.setTapActive(7, true);
     engine.rearrangeTapLevels(3.0f);
-    EXPECT_EQ(engine.editIndex, edit);
-    EXPECT_EQ(engine.nextIndex, edit);
+    const InnerState state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.editIndex, edit);
+    EXPECT_EQ(state.nextIndex, edit);
 }
+
+} // namespace Morlune2

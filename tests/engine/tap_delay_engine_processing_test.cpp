@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace Morlune2
+{
 namespace
 {
 
@@ -47,7 +49,7 @@ TEST_P(ImpulseTest, ComesOutAtOnceAndInvertedAfterTheTapDelay)
 {
     TapDelayEngine engine;
     prepareEngine(engine, GetParam().sampleRate, 2, 2);
-    setPattern(engine, 100, 50, {{3, 1.0f}});
+    setPattern(engine, GetParam().sampleRate, 100, 50, {{3, 0.0f}});
     const int32_t frames = 1000;
     Buffers in(2, frames);
     Buffers out(2, frames);
@@ -89,7 +91,7 @@ TEST(TapDelayEngineMix, DryWetAndOutputGainScaleDryAndEcho)
     {
         TapDelayEngine engine;
         prepareEngine(engine, 44100.0f, 1, 1, c.dryWet, c.gainDb);
-        setPattern(engine, 10, 10, {{0, 1.0f}});
+        setPattern(engine, 44100.0f, 10, 10, {{0, 0.0f}});
         Buffers in(1, 64);
         Buffers out(1, 64);
         in.data[0][0] = 1.0f;
@@ -120,8 +122,13 @@ TEST(TapDelayEngineMix, GainsGlideToTheirTargetsAndSnapWithin50ms)
         Buffers in(1, 1);
         Buffers out(1, 1);
         int32_t frames = 0;
-        while (engine.outputGain != engine.outputGainTarget || engine.wet != engine.wetTarget ||
-               engine.dry != engine.dryTarget)
+        auto gliding = [&]
+        {
+            const InnerState state = PerFrameReference::inner(engine);
+            return state.outputGain != state.outputGainTarget || state.wet != state.wetTarget ||
+                   state.dry != state.dryTarget;
+        };
+        while (gliding())
         {
             engine.processBlock(nullptr, in.in(), out.out(), 1);
             ASSERT_LT(++frames, 2300) << c.gainDb << " dB, mix " << c.dryWet;
@@ -136,6 +143,8 @@ struct ChannelCase
     int32_t outputs;
 };
 
+// Each output below the input count carries its own input and echoes; the
+// outputs beyond repeat output o % inputs.
 TEST(TapDelayEngineChannels, OutputsBeyondTheInputsRepeatThemAndNoInputGivesSilence)
 {
     const ChannelCase cases[] = {{1, 2}, {2, 3}, {3, 1}, {0, 2}};
@@ -143,7 +152,9 @@ TEST(TapDelayEngineChannels, OutputsBeyondTheInputsRepeatThemAndNoInputGivesSile
     {
         TapDelayEngine engine;
         prepareEngine(engine, 44100.0f, c.inputs, c.outputs);
-        setPattern(engine, 30, 0, {{0, 0.5f}, {2, -0.25f}});
+        setPattern(engine, 44100.0f, 30, 0, {{0, -6.0f}, {2, -12.0f}});
+        const float gain0 = engine.editedTapSet().gain[0];
+        const float gain2 = engine.editedTapSet().gain[2];
         const int32_t frames = 300;
         Buffers in(c.inputs, frames);
         Buffers out(c.outputs, frames);
@@ -156,9 +167,22 @@ TEST(TapDelayEngineChannels, OutputsBeyondTheInputsRepeatThemAndNoInputGivesSile
         for (int32_t o = 0; o < c.outputs; ++o)
             for (int32_t s = 0; s < frames; ++s)
             {
-                const float expected = c.inputs == 0 ? 0.0f : out.data[o % c.inputs][s];
-                ASSERT_TRUE(sameBits(out.data[o][s], expected))
-                    << c.inputs << "->" << c.outputs << " o " << o;
+                if (c.inputs == 0)
+                {
+                    ASSERT_EQ(out.data[o][s], 0.0f) << c.inputs << "->" << c.outputs << " o " << o;
+                    continue;
+                }
+                if (o >= c.inputs)
+                {
+                    ASSERT_TRUE(sameBits(out.data[o][s], out.data[o % c.inputs][s]))
+                        << c.inputs << "->" << c.outputs << " o " << o;
+                    continue;
+                }
+                // Tap 0 reads the frame just written, tap 2 the one 60 back.
+                const float x = in.data[o][s];
+                const float sum = x * gain0 + (s >= 60 ? in.data[o][s - 60] * gain2 : 0.0f);
+                ASSERT_NEAR(out.data[o][s], x - sum * 0.99999994f, 1e-6f)
+                    << c.inputs << "->" << c.outputs << " o " << o << " frame " << s;
             }
         if (c.inputs > 0)
             EXPECT_NE(out.data[0][100], 0.0f);
@@ -174,7 +198,7 @@ TEST(TapDelayEngineChannels, InPlaceBuffersGiveTheSameOutput)
         for (TapDelayEngine* engine : {&separate, &inPlace})
         {
             prepareEngine(*engine, 44100.0f, c.inputs, c.outputs);
-            setPattern(*engine, 20, 0, {{0, 0.5f}, {1, 0.25f}});
+            setPattern(*engine, 44100.0f, 20, 0, {{0, -6.0f}, {1, -12.0f}});
         }
         const int32_t frames = 500;
         Buffers in(c.inputs, frames);
@@ -200,7 +224,7 @@ TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
 {
     TapDelayEngine engine;
     prepareEngine(engine, 44100.0f, 1, 1, 0.5f, 6.0f);
-    setPattern(engine, 1000, 1000, {{2, 1.0f}}); // echo after 3000 frames
+    setPattern(engine, 44100.0f, 1000, 1000, {{2, 0.0f}}); // echo after 3000 frames
     Buffers in(1, 1);
     Buffers out(1, 1);
     auto frame = [&](float input)
@@ -209,6 +233,7 @@ TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
         engine.processBlock(nullptr, in.in(), out.out(), 1);
         return out.data[0][0];
     };
+    auto inner = [&] { return PerFrameReference::inner(engine); };
 
     EXPECT_FLOAT_EQ(frame(1.0f), 1.9952623f); // the impulse, with output gain
     for (int32_t s = 1; s < 10; ++s)
@@ -216,23 +241,23 @@ TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
 
     engine.setBypass(true);
     int32_t fadeOut = 0;
-    while (engine.fadeState < 0)
+    while (inner().fadeState < 0)
     {
         EXPECT_EQ(frame(0.0f), 0.0f);
         ++fadeOut;
     }
     EXPECT_EQ(fadeOut, 2205);
-    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderBypass);
+    EXPECT_EQ(inner().rendering, Rendering::Bypass);
     const int32_t effectFrames = 10 + fadeOut - 1; // the switching frame renders bypass
 
     // Bypass passes the input without output gain, faded in.
     int32_t fadeIn = 0;
     float previous = 0.0f;
-    while (engine.fadeState > 0)
+    while (inner().fadeState > 0)
     {
         const float output = frame(0.25f);
         EXPECT_GE(output, previous);
-        EXPECT_EQ(output, 0.25f * engine.fadeGain);
+        EXPECT_EQ(output, 0.25f * inner().fadeGain);
         previous = output;
         ++fadeIn;
     }
@@ -245,7 +270,7 @@ TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
     frame(0.0f);
     engine.setBypass(false);
     int32_t frames = 0;
-    while (engine.fadeState < 0)
+    while (inner().fadeState < 0)
     {
         frame(0.0f);
         ++frames;
@@ -253,7 +278,8 @@ TEST(TapDelayEngineBypass, FadesOutAndInOver50msAndBringsTheEarlierEchoesBack)
     const int32_t due = 3000 - effectFrames;
     for (int32_t s = 1; s < due; ++s)
         ASSERT_EQ(frame(0.0f), 0.0f) << s;
-    const float gain = engine.fadeFactor * engine.fadeGain + (1.0f - engine.fadeFactor);
+    const InnerState state = inner();
+    const float gain = state.fadeFactor * state.fadeGain + (1.0f - state.fadeFactor);
     EXPECT_NEAR(frame(0.0f), -1.9952623f * gain, 1e-6f);
     EXPECT_EQ(frame(0.0f), 0.0f);
     EXPECT_EQ(frames, 2205);
@@ -265,33 +291,33 @@ TEST(TapDelayEngineBypass, TapSetChangeWaitsUntilBypassEnds)
     prepareEngine(engine, 44100.0f, 2, 2);
     engine.setBypass(true);
     engine.reset();
-    engine.delayTimeMs = 50.0f;
-    engine.recomputeDelay();
-    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderBypass);
+    engine.setDelayTime(50.0f);
+    EXPECT_EQ(PerFrameReference::inner(engine).rendering, Rendering::Bypass);
     Buffers in(2, 4096);
     Buffers out(2, 4096);
     run(engine, in, out, 4096, 512);
-    EXPECT_EQ(engine.crossfadePosition, 1.0f);
-    EXPECT_NE(engine.playingIndex, engine.nextIndex);
+    InnerState state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.crossfadePosition, 1.0f);
+    EXPECT_NE(state.playingIndex, state.nextIndex);
 
     engine.setBypass(false);
     run(engine, in, out, 2205, 512);
-    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderCrossfade);
-    EXPECT_LT(engine.crossfadePosition, 1.0f);
+    state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.rendering, Rendering::Crossfade);
+    EXPECT_LT(state.crossfadePosition, 1.0f);
 }
 
 TEST(TapDelayEngineTempo, TempoChangeFadesOnlyTheEchoes)
 {
     TapDelayEngine engine;
     prepareEngine(engine, 44100.0f, 1, 1);
-    engine.delaySync = true;
-    engine.delayNumeratorIndex = 1; // one sixteenth: 150 ms at 100 bpm
-    engine.delayDenominatorIndex = 1;
-    engine.recomputeDelay();
-    engine.editSet->active[0] = 1;
-    engine.editSet->gain[0] = 1.0f;
+    engine.setDelaySync(true);
+    engine.setDelayNumerator(1.0f); // one sixteenth: 150 ms at 100 bpm
+    engine.setDelayDenominator(1.0f);
+    engine.setTapLevel(0, 0.0f);
+    engine.setTapActive(0, true);
     engine.reset();
-    ASSERT_EQ(engine.editSet->spacingSamples, 6615);
+    ASSERT_EQ(engine.editedTapSet().spacingSamples, 6615);
 
     Buffers in(1, 1);
     Buffers out(1, 1);
@@ -301,22 +327,24 @@ TEST(TapDelayEngineTempo, TempoChangeFadesOnlyTheEchoes)
         engine.processBlock(nullptr, in.in(), out.out(), 1);
         return out.data[0][0];
     };
+    auto inner = [&] { return PerFrameReference::inner(engine); };
     // Echoes of a steady input, at the first tap (predelay = spacing).
     for (int32_t s = 0; s < 20000; ++s)
         frame(0.5f);
 
     engine.setTempo(120.0f, 4, 4);
     int32_t fadeOut = 0;
-    while (engine.tempoFadeState < 0)
+    while (inner().tempoFadeState < 0)
     {
         const float output = frame(0.5f);
         // Dry untouched: what is missing from the input is the faded echo.
-        if (engine.tempoFadeState < 0)
-            EXPECT_NEAR(output, 0.5f - 0.5f * 0.99999994f * engine.tempoFadeGain, 1e-6f);
+        const InnerState state = inner();
+        if (state.tempoFadeState < 0)
+            EXPECT_NEAR(output, 0.5f - 0.5f * 0.99999994f * state.tempoFadeGain, 1e-6f);
         ++fadeOut;
     }
     EXPECT_EQ(fadeOut, 6615);
-    EXPECT_EQ(engine.editSet->spacingSamples, 5512); // 125 ms at 120 bpm
+    EXPECT_EQ(engine.editedTapSet().spacingSamples, 5512); // 125 ms at 120 bpm
 
     // The lines were cleared: no echo until the new spacing has passed since.
     for (int32_t s = 1; s < 5512; ++s)
@@ -324,8 +352,8 @@ TEST(TapDelayEngineTempo, TempoChangeFadesOnlyTheEchoes)
     EXPECT_LT(frame(0.5f), 0.5f);
     for (int32_t s = 0; s < 20000; ++s)
         frame(0.5f);
-    EXPECT_EQ(engine.tempoFadeState, 0);
-    EXPECT_EQ(engine.tempoFadeGain, 1.0f);
+    EXPECT_EQ(inner().tempoFadeState, 0);
+    EXPECT_EQ(inner().tempoFadeGain, 1.0f);
     EXPECT_NEAR(frame(0.5f), 0.0f, 1e-6f);
 }
 
@@ -333,90 +361,96 @@ TEST(TapDelayEngineCrossfade, LastsAbout027Seconds)
 {
     TapDelayEngine engine;
     prepareEngine(engine, 44100.0f, 2, 2);
-    engine.delayTimeMs = 10.0f;
-    engine.recomputeDelay();
+    engine.setDelayTime(10.0f);
     Buffers in(2, 100000);
     Buffers out(2, 100000);
+    auto crossfading = [&]
+    {
+        const InnerState state = PerFrameReference::inner(engine);
+        return state.playingIndex != state.nextIndex;
+    };
     int32_t frames = 0;
     float previous = 1.0f;
-    while (engine.playingIndex != engine.nextIndex)
+    while (crossfading())
     {
         run(engine, in, out, 1, 1);
         ++frames;
-        if (engine.playingIndex == engine.nextIndex)
+        if (!crossfading())
             break;
-        ASSERT_LT(engine.crossfadePosition, previous);
-        previous = engine.crossfadePosition;
+        const float position = PerFrameReference::inner(engine).crossfadePosition;
+        ASSERT_LT(position, previous);
+        previous = position;
     }
     EXPECT_EQ(frames, 11903);
-    EXPECT_EQ(engine.crossfadePosition, 1.0f);
-    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderSample);
+    const InnerState state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.crossfadePosition, 1.0f);
+    EXPECT_EQ(state.rendering, Rendering::Sample);
 }
 
 TEST(TapDelayEngineCrossfade, EditsDuringACrossfadeMakeOnePendingSet)
 {
     TapDelayEngine engine;
     prepareEngine(engine, 44100.0f, 2, 2);
-    engine.delayTimeMs = 10.0f;
-    engine.recomputeDelay();
-    const int32_t playing = engine.playingIndex;
-    const int32_t next = engine.nextIndex;
+    engine.setDelayTime(10.0f);
+    auto inner = [&] { return PerFrameReference::inner(engine); };
+    const int32_t playing = inner().playingIndex;
+    const int32_t next = inner().nextIndex;
     Buffers in(2, 12000);
     Buffers out(2, 12000);
     run(engine, in, out, 100, 100);
 
     for (float ms : {20.0f, 30.0f, 40.0f})
-    {
-        engine.delayTimeMs = ms;
-        engine.recomputeDelay();
-    }
-    const int32_t pending = engine.editIndex;
+        engine.setDelayTime(ms);
+    InnerState state = inner();
+    const int32_t pending = state.editIndex;
     EXPECT_EQ(pending, (next + 1) % 3);
     EXPECT_NE(pending, playing);
-    EXPECT_EQ(engine.tapSets[next].spacingSamples, 441);
-    EXPECT_EQ(engine.tapSets[pending].spacingSamples, 1764);
-    EXPECT_EQ(engine.lineLength, 6615 + 17 * 441);
+    EXPECT_EQ(state.nextSet.spacingSamples, 441);
+    EXPECT_EQ(engine.editedTapSet().spacingSamples, 1764);
+    EXPECT_EQ(state.lineLength, 6615 + 17 * 441);
 
     // The running crossfade ends; the old next plays and the pending set is faded in.
-    while (engine.playingIndex == playing)
+    while (inner().playingIndex == playing)
         run(engine, in, out, 1, 1);
-    EXPECT_EQ(engine.playingIndex, next);
-    EXPECT_EQ(engine.nextIndex, pending);
-    EXPECT_EQ(engine.crossfadePosition, 1.0f);
-    EXPECT_EQ(engine.lineLength, 6615 + 17 * 1764);
+    state = inner();
+    EXPECT_EQ(state.playingIndex, next);
+    EXPECT_EQ(state.nextIndex, pending);
+    EXPECT_EQ(state.crossfadePosition, 1.0f);
+    EXPECT_EQ(state.lineLength, 6615 + 17 * 1764);
     int32_t frames = 0;
-    while (engine.playingIndex != engine.nextIndex)
+    while (inner().playingIndex != inner().nextIndex)
     {
         run(engine, in, out, 1, 1);
         ++frames;
     }
     EXPECT_EQ(frames, 11903);
-    EXPECT_EQ(engine.playingIndex, pending);
-    EXPECT_EQ(engine.editSet, &engine.tapSets[pending]);
+    state = inner();
+    EXPECT_EQ(state.playingIndex, pending);
+    EXPECT_EQ(state.editIndex, pending);
+    EXPECT_TRUE(sameTapSet(state.playingSet, engine.editedTapSet()));
 }
 
 TEST(TapDelayEngineCrossfade, ResetMakesTheNewestSetSoundAtOnce)
 {
     TapDelayEngine engine;
     prepareEngine(engine, 44100.0f, 2, 2);
-    engine.delayTimeMs = 10.0f;
-    engine.recomputeDelay();
+    engine.setDelayTime(10.0f);
     Buffers in(2, 200);
     Buffers out(2, 200);
     run(engine, in, out, 200, 200);
-    engine.delayTimeMs = 20.0f;
-    engine.recomputeDelay();
+    engine.setDelayTime(20.0f);
     engine.setDryWet(1.0f);
     engine.setOutputGain(-12.0f);
     engine.reset();
-    EXPECT_EQ(engine.playingIndex, engine.editIndex);
-    EXPECT_EQ(engine.nextIndex, engine.editIndex);
-    EXPECT_EQ(engine.tapSets[engine.playingIndex].spacingSamples, 882);
-    EXPECT_EQ(engine.renderRoutine, &TapDelayEngine::renderSample);
-    EXPECT_EQ(engine.wet, engine.wetTarget);
-    EXPECT_EQ(engine.dry, engine.dryTarget);
-    EXPECT_EQ(engine.outputGain, engine.outputGainTarget);
-    EXPECT_EQ(engine.lineLength, 6615 + 17 * 882);
+    const InnerState state = PerFrameReference::inner(engine);
+    EXPECT_EQ(state.playingIndex, state.editIndex);
+    EXPECT_EQ(state.nextIndex, state.editIndex);
+    EXPECT_EQ(state.playingSet.spacingSamples, 882);
+    EXPECT_EQ(state.rendering, Rendering::Sample);
+    EXPECT_EQ(state.wet, state.wetTarget);
+    EXPECT_EQ(state.dry, state.dryTarget);
+    EXPECT_EQ(state.outputGain, state.outputGainTarget);
+    EXPECT_EQ(state.lineLength, 6615 + 17 * 882);
 }
 
 struct MeterCase
@@ -502,14 +536,14 @@ TEST(TapDelayEngineMeters, PeaksCoverEveryFrameSinceTheLastPublication)
     ASSERT_TRUE(engine.metersReady);
     EXPECT_EQ(engine.inputPeakL, 0.8f);
     EXPECT_EQ(engine.inputPeakR, 0.6f);
-    EXPECT_EQ(engine.inputPeaks[0], 1e-25f);
+    EXPECT_EQ(PerFrameReference::inner(engine).inputPeaks[0], TapDelayEngine::kPeakFloor);
 
     engine.metersReady = false;
     engine.processBlock(nullptr, quiet.in(), out.out(), 512);
     engine.processBlock(nullptr, quiet.in(), out.out(), 512);
     ASSERT_TRUE(engine.metersReady);
     EXPECT_EQ(engine.inputPeakL, 0.2f);
-    EXPECT_EQ(engine.inputPeakR, 1e-25f);
+    EXPECT_EQ(engine.inputPeakR, TapDelayEngine::kPeakFloor);
     EXPECT_EQ(engine.outputPeakL, 0.2f);
 }
 
@@ -544,6 +578,7 @@ protected:
         return state;
     }
     float uniform() { return static_cast<float>(draw() >> 8) / 16777216.0f; }
+    bool bypassed = false;
 
     // One random change, applied alike to both engines.
     void change(EnginePair& pair, int32_t inputs)
@@ -552,6 +587,8 @@ protected:
         const float value = uniform();
         const int32_t k = static_cast<int32_t>(draw() % kNumTapPositions);
         const auto channels = static_cast<int32_t>(draw() % static_cast<uint32_t>(inputs + 1));
+        if (kind == 3)
+            bypassed = !bypassed;
         pair.change(
             [&](TapDelayEngine& engine)
             {
@@ -559,21 +596,18 @@ protected:
                 switch (kind)
                 {
                 case 0:
-                    e->delayTimeMs = 5.0f + value * 300.0f;
-                    e->recomputeDelay();
+                    e->applyParameter(kDelayTimeId, 5.0f + value * 300.0f);
                     break;
                 case 1:
-                    e->predelayTimeMs = value < 0.3f ? 0.0f : value * 200.0f;
-                    e->recomputePredelay();
+                    e->applyParameter(kPredelayTimeId, value < 0.3f ? 0.0f : value * 200.0f);
                     break;
                 case 2:
-                    e->beginTapSetChange();
-                    e->editSet->active[k] = e->editSet->active[k] ? 0 : 1;
-                    e->editSet->gain[k] = value - 0.3f;
-                    e->resizeDelayLines();
+                    e->applyParameter(kTapLevelEditFirstId + k, value * 40.0f - 30.0f);
+                    e->applyParameter(kTapActiveEditFirstId + k,
+                                      e->editedTapSet().active[k] ? 0.0f : 1.0f);
                     break;
                 case 3:
-                    e->setBypass(!e->bypass);
+                    e->setBypass(bypassed);
                     break;
                 case 4:
                     e->setTempo(60.0f + value * 120.0f, 4, value < 0.5f ? 4 : 8);
@@ -583,8 +617,7 @@ protected:
                     e->setOutputGain(value * 48.0f - 24.0f);
                     break;
                 case 6:
-                    e->delayNumeratorIndex = static_cast<float>(k);
-                    e->recomputeDelay();
+                    e->applyParameter(kDelayNumeratorId, static_cast<float>(k));
                     break;
                 case 7:
                     if (value < 0.2f)
@@ -600,32 +633,6 @@ protected:
     }
 };
 
-void expectSameState(const TapDelayEngine& a, const TapDelayEngine& b)
-{
-    EXPECT_EQ(a.lineLength, b.lineLength);
-    EXPECT_EQ(a.inputChannels, b.inputChannels);
-    EXPECT_EQ(a.playingIndex, b.playingIndex);
-    EXPECT_EQ(a.nextIndex, b.nextIndex);
-    EXPECT_EQ(a.editIndex, b.editIndex);
-    EXPECT_TRUE(sameBits(a.crossfadePosition, b.crossfadePosition));
-    EXPECT_TRUE(a.renderRoutine == b.renderRoutine);
-    EXPECT_TRUE(sameBits(a.fadeGain, b.fadeGain));
-    EXPECT_TRUE(sameBits(a.tempoFadeGain, b.tempoFadeGain));
-    EXPECT_TRUE(sameBits(a.dry, b.dry));
-    EXPECT_TRUE(sameBits(a.wet, b.wet));
-    EXPECT_TRUE(sameBits(a.outputGain, b.outputGain));
-    EXPECT_EQ(a.metersReady, b.metersReady);
-    EXPECT_TRUE(sameBits(a.inputPeakL, b.inputPeakL));
-    EXPECT_TRUE(sameBits(a.inputPeakR, b.inputPeakR));
-    EXPECT_TRUE(sameBits(a.outputPeakL, b.outputPeakL));
-    EXPECT_TRUE(sameBits(a.outputPeakR, b.outputPeakR));
-    EXPECT_TRUE(sameBits(a.elapsedSeconds, b.elapsedSeconds));
-    for (int32_t j = 0; j < a.inputChannels; ++j)
-        EXPECT_TRUE(sameBits(a.inputPeaks[j], b.inputPeaks[j]));
-    for (int32_t j = 0; j < a.outputChannels; ++j)
-        EXPECT_TRUE(sameBits(a.outputPeaks[j], b.outputPeaks[j]));
-}
-
 TEST_P(PerFrameEquivalenceTest, BlocksMatchThePerFrameOrderBitForBit)
 {
     const EquivalenceCase& c = GetParam();
@@ -634,13 +641,12 @@ TEST_P(PerFrameEquivalenceTest, BlocksMatchThePerFrameOrderBitForBit)
         [&](TapDelayEngine& e)
         {
             prepareEngine(e, c.sampleRate, c.inputs, c.outputs);
-            e.delaySync = c.delaySync;
-            e.delayTimeMs = 40.0f;
-            e.recomputeDelay();
+            e.setDelaySync(c.delaySync);
+            e.setDelayTime(40.0f);
             for (int32_t k = 0; k < kNumTapPositions; k += 3)
             {
-                e.editSet->active[k] = 1;
-                e.editSet->gain[k] = 0.9f / static_cast<float>(k + 1);
+                e.setTapActive(k, true);
+                e.setTapLevel(k, 20.0f * std::log10(0.9f / static_cast<float>(k + 1)));
             }
             e.reset();
         });
@@ -711,7 +717,7 @@ TEST(TapDelayEngineAllocation, RealtimeProcessingAllocatesNothing)
         {
             allocation_hooks::startCounting();
             if (block == 10)
-                engine.beginTapSetChange();
+                engine.applyParameter(kTapLevelEditFirstId, -3.0f);
             if (block == 100)
                 engine.setBypass(true);
             if (block == 150)
@@ -741,20 +747,22 @@ TEST(TapDelayEngineAllocation, RealtimeProcessingAllocatesNothing)
             engine.processBlock(nullptr, in.in(), out.out(), 512);
             allocations += allocation_hooks::stopCounting();
         }
+        const InnerState state = PerFrameReference::inner(engine);
         if (realtime)
         {
             EXPECT_EQ(allocations, 0);
-            EXPECT_EQ(engine.inputChannels, 2);
+            EXPECT_EQ(state.inputRows, 2);
         }
         else
         {
             EXPECT_GT(allocations, 0);
-            EXPECT_EQ(engine.inputChannels, 3);
+            EXPECT_EQ(state.inputRows, 3);
         }
-        EXPECT_EQ(engine.tempoFadeState, 0);
-        EXPECT_EQ(engine.fadeState, 0);
+        EXPECT_EQ(state.tempoFadeState, 0);
+        EXPECT_EQ(state.fadeState, 0);
         engine.setRealtime(false);
     }
 }
 
 } // namespace
+} // namespace Morlune2

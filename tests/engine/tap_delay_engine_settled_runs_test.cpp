@@ -16,6 +16,8 @@
 // and runs, and read windows that cross the pieces the lines are stored in,
 // against the documented frame-by-frame order.
 
+namespace Morlune2
+{
 namespace
 {
 
@@ -99,16 +101,14 @@ TEST_P(SettledRunTest, MatchesThePerFrameOrderBitForBit)
         for (auto& channel : in.data)
             for (float& sample : channel)
                 sample = noise();
-        pair.run(in, n, pair.blocks.outputChannels);
+        pair.run(in, n, c.channels);
         if (HasFatalFailure())
             return;
         done += n;
     }
-    EXPECT_EQ(pair.blocks.fadeState, 0);
-    EXPECT_EQ(pair.blocks.tempoFadeState, 0);
-    EXPECT_EQ(pair.blocks.playingIndex, pair.frames.playingIndex);
-    EXPECT_EQ(pair.blocks.nextIndex, pair.frames.nextIndex);
-    EXPECT_TRUE(sameBits(pair.blocks.crossfadePosition, pair.frames.crossfadePosition));
+    EXPECT_EQ(PerFrameReference::inner(pair.blocks).fadeState, 0);
+    EXPECT_EQ(PerFrameReference::inner(pair.blocks).tempoFadeState, 0);
+    expectSameState(pair.blocks, pair.frames);
     expectSameLines(pair.blocks, pair.lines);
 }
 
@@ -212,3 +212,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+} // namespace Morlune2

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace Morlune2
+{
+
 namespace
 {
 
@@ -171,3 +174,5 @@ TEST(TapPatterns, TimingShuffleDrawsTheSkipPatternPositions)
         EXPECT_EQ(activePositions(p.active), activePositions(reference)) << "seed " << seed;
     }
 }
+
+} // namespace Morlune2

@@ -9,12 +9,68 @@
 #include "public.sdk/source/vst/hosting/processdata.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+namespace
+{
+
+// White noise through three one-pole low-passes, about 3 dB less per octave
+// over most of the audible band; its RMS level is near 0.28 (-11 dB) and about
+// one sample in a thousand goes past 0.9.
+class PinkishNoise
+{
+public:
+    explicit PinkishNoise(unsigned seed) : random(seed) {}
+
+    float next()
+    {
+        const float white = uniform(random);
+        low = 0.99765f * low + 0.0990460f * white;
+        middle = 0.96300f * middle + 0.2965164f * white;
+        high = 0.57000f * high + 1.0526913f * white;
+        return (low + middle + high + 0.1848f * white) * kScale;
+    }
+
+private:
+    static constexpr float kScale = 1.f / 6.f;
+    std::minstd_rand random;
+    std::uniform_real_distribution<float> uniform{-1.f, 1.f};
+    float low = 0.f;
+    float middle = 0.f;
+    float high = 0.f;
+};
+
+// The embedder's first XEMBED message, which tells a client window that it is
+// embedded; the editor's window waits for it to map itself.
+void notifyEmbedded(Display* x, Window embedder, Window client)
+{
+    constexpr long kEmbeddedNotify = 0;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = XInternAtom(x, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = kEmbeddedNotify;
+    event.xclient.data.l[3] = static_cast<long>(embedder);
+    event.xclient.data.l[4] = 0; // protocol version
+    XSendEvent(x, client, False, NoEventMask, &event);
+}
+
+float sine440(int64 frame)
+{
+    return static_cast<float>(
+        std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame) / LiveHost::kSampleRate));
+}
+
+} // namespace
 
 // The host application handed to the factory and to both components. It
 // answers IRunLoop and IDataExchangeHandler only where the options say so.
@@ -266,7 +322,8 @@ private:
     std::atomic<uint32> references{1};
 };
 
-LiveHost::LiveHost(LiveHostOptions options) : hostRunLoop(owned(new TestRunLoop))
+LiveHost::LiveHost(LiveHostOptions options)
+    : hostRunLoop(owned(new TestRunLoop)), noiseInput(options.noiseInput)
 {
     context = std::make_unique<Context>(*this, options);
     setUp();
@@ -427,6 +484,7 @@ void LiveHost::audioLoop()
     auto due = std::chrono::steady_clock::now();
     int64 frame = 0;
     std::vector<std::pair<ParamID, double>> changes;
+    PinkishNoise noise[2] = {PinkishNoise(1), PinkishNoise(2)}; // left and right apart
     while (audioRunning.load())
     {
         {
@@ -446,9 +504,8 @@ void LiveHost::audioLoop()
         const float level = inputLevel.load();
         for (int32 channel = 0; channel < data.inputs[0].numChannels; ++channel)
             for (int32 i = 0; i < kBlockSamples; ++i)
-                data.inputs[0].channelBuffers32[channel][i] = static_cast<float>(
-                    level *
-                    std::sin(2.0 * M_PI * 440.0 * static_cast<double>(frame + i) / kSampleRate));
+                data.inputs[0].channelBuffers32[channel][i] =
+                    level * (noiseInput ? noise[channel % 2].next() : sine440(frame + i));
         frame += kBlockSamples;
         processContext.projectTimeSamples = frame;
         processor->process(data);
@@ -526,6 +583,8 @@ bool LiveHost::openEditor()
     if (view->getSize(&size) == kResultTrue)
         XResizeWindow(x, window, static_cast<unsigned>(size.getWidth()),
                       static_cast<unsigned>(size.getHeight()));
+    if (const Window editor = editorWindow())
+        notifyEmbedded(x, window, editor);
     XFlush(x);
     return true;
 }
@@ -546,6 +605,44 @@ void LiveHost::closeEditor()
         XCloseDisplay(x);
         display = nullptr;
     }
+}
+
+unsigned long LiveHost::editorWindow()
+{
+    if (!view || !display)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(static_cast<Display*>(display), window, &root, &parent, &children, &count))
+        return 0;
+    const unsigned long editor = count > 0 ? children[0] : 0;
+    if (children)
+        XFree(children);
+    return editor;
+}
+
+bool LiveHost::editorDrawn()
+{
+    const Window editor = editorWindow();
+    auto* x = static_cast<Display*>(display);
+    XWindowAttributes attributes;
+    // An unmapped window has no image to read.
+    if (editor == 0 || !XGetWindowAttributes(x, editor, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage(x, editor, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool drawn = false;
+    for (int row = 0; row < image->height && !drawn; ++row)
+        for (int column = 0; column < image->width && !drawn; ++column)
+            drawn = XGetPixel(image, column, row) != first;
+    XDestroyImage(image);
+    return drawn;
 }
 
 void LiveHost::hostChange(ParamID id, double value)

@@ -6,9 +6,9 @@
 // running on an audio thread of its own in real time, the controller and its
 // editor on the thread that runs the host's run loop.
 //
-// What the host offers is chosen per test: a run loop in the factory's host
+// What the host offers is chosen per use: a run loop in the factory's host
 // context, or one only through the plug frame of an open editor, as Ardour 7
-// does; and a data-exchange queue of its own, or none.
+// does; a data-exchange queue of its own, or none; and the input it plays.
 
 #include "loaded_module.h"
 #include "test_run_loop.h"
@@ -35,6 +35,7 @@ struct LiveHostOptions
 {
     bool factoryRunLoop = false; // a run loop in the factory's host context
     bool hostQueue = false;      // a data-exchange queue of the host's own
+    bool noiseInput = false;     // pink-ish noise instead of a 440 Hz sine
 };
 
 class LiveHost
@@ -57,12 +58,19 @@ public:
 
     void startAudio();
     void stopAudio();
-    // The peak of the sine that the input carries from the next block on.
+    // The input's level from the next block on: the sine's peak, or about the
+    // noise's highest peaks.
     void setInputLevel(float level) { inputLevel.store(level); }
 
-    // Opens the editor in a window of its own; false when it does not open.
+    // Opens the editor in a window of its own, which embeds the editor's
+    // window as XEMBED asks; false when it does not open.
     bool openEditor();
     void closeEditor();
+    // The editor view's own window inside the host's; 0 when none is open.
+    unsigned long editorWindow();
+    // Whether that window is on the screen with the editor's face drawn in it
+    // (more than one colour).
+    bool editorDrawn();
 
     // A change the host makes itself, as automation does: to the processor
     // in the next block and to the controller at once.
@@ -113,6 +121,7 @@ private:
     std::atomic<std::thread::id> audioThreadId{};
     std::atomic<bool> audioRunning{false};
     std::atomic<float> inputLevel{0.5f};
+    const bool noiseInput;
     std::atomic<int> audioThreadMessages{0};
 
     std::mutex mutex; // the host's own data between its two threads

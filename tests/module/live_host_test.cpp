@@ -14,6 +14,7 @@
 
 using namespace Steinberg;
 using namespace std::chrono_literals;
+using namespace Morlune2;
 
 namespace
 {
@@ -80,6 +81,7 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     ASSERT_TRUE(host.openEditor());
     host.runFor(500ms);
     expectLiveDisplays(host);
+    EXPECT_TRUE(host.editorDrawn()) << "the editor's window is not on the screen";
 
     drawFourTapsTwoSkips(host);
     expectPatternKnownToHostAndController(host);

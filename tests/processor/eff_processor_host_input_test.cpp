@@ -16,6 +16,7 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {

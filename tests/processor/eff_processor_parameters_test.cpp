@@ -10,6 +10,7 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace Morlune2;
 
 namespace
 {
