@@ -28,6 +28,8 @@ int64_t tableSizeFor(int32_t maxLength)
 
 } // namespace
 
+const float DelayLines::kSilentWindow[DelayLines::kMaxWindowFrames] = {};
+
 DelayLines::~DelayLines()
 {
     for (int32_t row = 0; row < rowCount; ++row)
@@ -218,6 +220,14 @@ bool DelayLines::isHole(Frame frame) const
 {
     for (int32_t h = 0; h < holeCount; ++h)
         if (holes[h] == frame)
+            return true;
+    return false;
+}
+
+bool DelayLines::holeWithin(Frame from, Frame to) const
+{
+    for (int32_t h = 0; h < holeCount; ++h)
+        if (holes[h] >= from && holes[h] < to)
             return true;
     return false;
 }

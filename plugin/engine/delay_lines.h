@@ -79,6 +79,27 @@ public:
         else
             readMixed(row, start, start + count, start, add);
     }
+    // The same frames, count <= kMaxWindowFrames of them, as one array: the
+    // row's own storage where they all sound from it within one chunk, zeros
+    // where they are all silent, else a copy in `scratch`, silence as 0.
+    static constexpr int32_t kMaxWindowFrames = 256;
+    const float* window(int32_t row, Frame start, int32_t count, float* scratch) const
+    {
+        const int32_t within = static_cast<int32_t>(start & (kChunkFrames - 1));
+        if (start >= rowStates[row].soundsFrom && within + count <= kChunkFrames)
+            return entry(row, chunkOf(start)) + within;
+        if (start + count <= silentBefore && !holeWithin(start, start + count))
+            return kSilentWindow;
+        for (int32_t i = 0; i < count; ++i)
+            scratch[i] = 0.0f;
+        read(row, start, count,
+             [scratch](const float* samples, int32_t first, int32_t n)
+             {
+                 for (int32_t i = 0; i < n; ++i)
+                     scratch[first + i] = samples[i];
+             });
+        return scratch;
+    }
 
 private:
     static constexpr int32_t kChunkShift = LineChunkPool::kChunkShift;
@@ -108,6 +129,8 @@ private:
     void setSilentBefore(Frame frame);
     void updateSoundsFrom();
     bool isHole(Frame frame) const;
+    bool holeWithin(Frame from, Frame to) const;
+    static const float kSilentWindow[kMaxWindowFrames];
     void addHole(Frame frame);
     void forgetHolesBefore(Frame frame);
     Frame deadBefore(int32_t row, int32_t rows, int32_t length) const;

@@ -8,6 +8,8 @@
 namespace Morlune2
 {
 
+struct TapWindow;
+
 // Sixteen-tap delay: one delay line per input channel, taps on a regular grid
 // (tap k at predelay + k * spacing samples), the tap sum mixed against the dry
 // signal with inverted sign.
@@ -139,13 +141,16 @@ private:
     // ends before any frame whose steps change the routine, the tap sets or the
     // lines, and after a frame that ends a crossfade, so every sample comes out
     // as the frame-by-frame order makes it.
-    static constexpr int32_t kMaxRunFrames = 64;
+    static constexpr int32_t kMaxRunFrames = DelayLines::kMaxWindowFrames;
     int32_t runLimit() const;
     void renderRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
                    int32_t numFrames);
     bool stepFade();      // true when the fade-out reached its floor
     bool stepTempoFade(); // true when the tempo fade-out reached its floor
     float nextCrossfadePosition() const;
+    bool crossfadeAdvances() const;
+    int32_t renderSettledRun(const float* const* inputs, float* const* outputs, int32_t firstFrame,
+                             int32_t maxFrames);
 
     // The gains that a growing line ramps its oldest samples up with, one per
     // sample of headroom, from -60 dB.
@@ -161,13 +166,14 @@ private:
     float* crossfadeCurve = nullptr;
     int32_t crossfadeCurveLength = 0;
     int32_t crossfadeSteps = 0; // steps taken by the running crossfade
-    void mixRun(int32_t row, const float* sum, float* output, int32_t numFrames) const;
-    // Writes the run into the lines, sums each output's taps with sumTaps(sum,
-    // row) and mixes it; outputs without an input channel stay silent.
-    template <typename SumTaps>
+    // Writes the run into the lines, sums each output's taps and mixes it;
+    // outputs without an input channel stay silent.
     void renderTaps(const float* const* inputs, float* const* outputs, int32_t firstFrame,
-                    int32_t numFrames, SumTaps sumTaps);
+                    int32_t numFrames, bool crossfading);
+    int32_t listTaps(bool crossfading, TapWindow* taps, DelayLines::Frame* frames) const;
 
+    // The gains of the run are the values in use, not the run arrays.
+    bool constantGains = false;
     float runDry[kMaxRunFrames] = {};
     float runWet[kMaxRunFrames] = {};
     float runOutputGain[kMaxRunFrames] = {};
@@ -175,6 +181,10 @@ private:
     float runTempoFadeGain[kMaxRunFrames] = {};
     float runPlayingWeight[kMaxRunFrames] = {};
     float runNextWeight[kMaxRunFrames] = {};
+    // Copies of the tap windows that the lines cannot give in one piece,
+    // and of the dry one.
+    static constexpr int32_t kMaxTapWindows = 2 * kNumTapPositions;
+    float windowScratch[(kMaxTapWindows + 1) * kMaxRunFrames] = {};
 
     // Steps of the setters and of block processing.
     void recomputeDelay();

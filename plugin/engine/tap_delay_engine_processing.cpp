@@ -1,6 +1,7 @@
 #include "tap_delay_engine.h"
 
 #include "array_helpers.h"
+#include "tap_mix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,25 +11,6 @@ namespace Morlune2
 
 namespace
 {
-
-float larger(float magnitude, float peak)
-{
-    return magnitude > peak ? magnitude : peak;
-}
-
-// The running peak over samples. Four partial peaks keep the comparisons
-// independent; the largest magnitude wins whatever the order.
-void takePeaks(float& peak, const float* samples, int32_t count)
-{
-    float partial[4] = {peak, peak, peak, peak};
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (int32_t j = 0; j < 4; ++j)
-            partial[j] = larger(std::fabs(samples[i + j]), partial[j]);
-    for (; i < count; ++i)
-        partial[0] = larger(std::fabs(samples[i]), partial[0]);
-    peak = larger(larger(partial[0], partial[1]), larger(partial[2], partial[3]));
-}
 
 // Frame that tap k of a set reads while frame `now` is written.
 DelayLines::Frame tapFrame(const TapSet& set, int32_t k, DelayLines::Frame now)
@@ -111,8 +93,20 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
     int32_t first = 0;
     int32_t count = 0;
     int32_t limit = runLimit();
-    for (int32_t s = 0; s < numSamples; ++s)
+    for (int32_t s = 0; s < numSamples;)
     {
+        if (count == 0)
+        {
+            const int32_t settled =
+                renderSettledRun(inputs, outputs, s, std::min(limit, numSamples - s));
+            if (settled > 0)
+            {
+                s += settled;
+                first = s;
+                limit = runLimit();
+                continue;
+            }
+        }
         const bool fadeSwitches = stepFade();
         const bool tempoFadeClears = stepTempoFade();
         if (fadeSwitches || tempoFadeClears)
@@ -145,7 +139,7 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
         // The crossfade advances after each rendered frame; its end changes
         // the sets, so the run is rendered first.
         bool crossfadeEnds = false;
-        if (renderRoutine != &TapDelayEngine::renderBypass && nextIndex != playingIndex)
+        if (crossfadeAdvances())
         {
             const float x = nextCrossfadePosition();
             if (x > tempoFadeFloor)
@@ -158,10 +152,11 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
                 crossfadeEnds = true;
             }
         }
+        ++s;
         if (crossfadeEnds || count == limit)
         {
             renderRun(inputs, outputs, first, count);
-            first = s + 1;
+            first = s;
             count = 0;
             if (crossfadeEnds)
                 advanceCrossfade();
@@ -171,6 +166,58 @@ void TapDelayEngine::processBlock(const float* const* /*auxInputs*/, const float
     renderRun(inputs, outputs, first, count);
     updateMeters(numSamples);
     delayLines.recycle(inputChannels, lineLength, numSamples);
+}
+
+bool TapDelayEngine::crossfadeAdvances() const
+{
+    return renderRoutine != &TapDelayEngine::renderBypass && nextIndex != playingIndex;
+}
+
+// With both fades at rest and the gains on their targets, a frame's steps
+// change nothing but the crossfade position, whose steps the curve holds:
+// up to maxFrames frames are rendered at once with the gains as they are.
+// Returns the frames rendered, 0 when the frames need their steps.
+int32_t TapDelayEngine::renderSettledRun(const float* const* inputs, float* const* outputs,
+                                         int32_t firstFrame, int32_t maxFrames)
+{
+    if (fadeState != 0 || tempoFadeState != 0 || outputGain != outputGainTarget ||
+        wet != wetTarget || dry != dryTarget)
+        return 0;
+    const bool crossfading = crossfadeAdvances();
+    int32_t numFrames = maxFrames;
+    bool crossfadeEnds = false;
+    if (crossfading)
+    {
+        const int32_t steps = crossfadeSteps;
+        if (steps >= crossfadeCurveLength)
+            return 0;
+        numFrames = std::min(numFrames, crossfadeCurveLength - steps);
+        runPlayingWeight[0] = crossfadePosition;
+        for (int32_t i = 1; i < numFrames; ++i)
+            runPlayingWeight[i] = crossfadeCurve[steps + i - 1];
+        for (int32_t i = 0; i < numFrames; ++i)
+            runNextWeight[i] = 1.0f - runPlayingWeight[i];
+        // Only the curve's last step reaches the floor.
+        crossfadeEnds = !(crossfadeCurve[steps + numFrames - 1] > tempoFadeFloor);
+    }
+    constantGains = true;
+    renderRun(inputs, outputs, firstFrame, numFrames);
+    constantGains = false;
+    if (crossfading)
+    {
+        if (crossfadeEnds)
+        {
+            crossfadePosition = runPlayingWeight[numFrames - 1];
+            crossfadeSteps += numFrames - 1;
+            advanceCrossfade();
+        }
+        else
+        {
+            crossfadePosition = crossfadeCurve[crossfadeSteps + numFrames - 1];
+            crossfadeSteps += numFrames;
+        }
+    }
+    return numFrames;
 }
 
 // A run may hold no more frames than the headroom: no tap of the playing or
@@ -192,11 +239,11 @@ void TapDelayEngine::renderRun(const float* const* inputs, float* const* outputs
         return;
     const int32_t meteredInputs = std::min(inputChannels, inputPeakRoom);
     for (int32_t j = 0; j < meteredInputs; ++j)
-        takePeaks(inputPeaks[j], inputs[j] + firstFrame, numFrames);
+        takePeak(inputPeaks[j], inputs[j] + firstFrame, numFrames);
     (this->*renderRoutine)(inputs, outputs, firstFrame, numFrames);
     const int32_t meteredOutputs = std::min(outputChannels, outputPeakRoom);
     for (int32_t j = 0; j < meteredOutputs; ++j)
-        takePeaks(outputPeaks[j], outputs[j] + firstFrame, numFrames);
+        takePeak(outputPeaks[j], outputs[j] + firstFrame, numFrames);
 }
 
 bool TapDelayEngine::stepFade()
@@ -209,30 +256,43 @@ bool TapDelayEngine::stepTempoFade()
     return stepFadeState(tempoFadeState, tempoFadeGain, tempoFadeFactor, tempoFadeFloor);
 }
 
-// The tap sum enters with inverted sign. The dry term reads the row at the
-// frames just written, which hold the run's input: the same values, and still
-// right when the host processes in place.
-void TapDelayEngine::mixRun(int32_t row, const float* sum, float* output, int32_t numFrames) const
+// The taps that each output sums for the run, in summing order, with the
+// frames their windows start at; returns their number.
+int32_t TapDelayEngine::listTaps(bool crossfading, TapWindow* taps, DelayLines::Frame* frames) const
 {
-    // Frames the lines had no memory for read as silence, their input too.
-    for (int32_t i = 0; i < numFrames && delayLines.now() + i < delayLines.silentUntil(); ++i)
-        output[i] = ((0.0f * runDry[i]) - ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
-                    runOutputGain[i] * runFadeGain[i];
-    delayLines.read(row, delayLines.now(), numFrames,
-                    [&](const float* dry, int32_t first, int32_t count)
-                    {
-                        for (int32_t i = first; i < first + count; ++i)
-                            output[i] = ((dry[i - first] * runDry[i]) -
-                                         ((sum[i] * runWet[i]) * runTempoFadeGain[i])) *
-                                        runOutputGain[i] * runFadeGain[i];
-                    });
+    const TapSet& playing = tapSets[playingIndex];
+    const TapSet& next = tapSets[nextIndex];
+    const DelayLines::Frame now = delayLines.now();
+    int32_t count = 0;
+    auto add = [&](const TapSet& set, int32_t k, const float* weight)
+    {
+        frames[count] = tapFrame(set, k, now);
+        taps[count++] = TapWindow{nullptr, set.gain[k], weight};
+    };
+    for (int32_t k = 0; k < kNumTapPositions; ++k)
+    {
+        if (playing.active[k])
+            add(playing, k, crossfading ? runPlayingWeight : nullptr);
+        if (crossfading && next.active[k])
+            add(next, k, runNextWeight);
+    }
+    return count;
 }
 
-template <typename SumTaps>
+// The tap sum enters with inverted sign. The dry term reads the row at the
+// frames just written, which hold the run's input: the same values, and still
+// right when the host processes in place. Frames the lines had no memory for
+// read as silence, their input too.
 void TapDelayEngine::renderTaps(const float* const* inputs, float* const* outputs,
-                                int32_t firstFrame, int32_t numFrames, SumTaps sumTaps)
+                                int32_t firstFrame, int32_t numFrames, bool crossfading)
 {
     delayLines.write(inputChannels, inputs, firstFrame, numFrames);
+    const RunGains gains{constantGains,    dry,           wet,        tempoFadeGain,
+                         outputGain,       fadeGain,      runDry,     runWet,
+                         runTempoFadeGain, runOutputGain, runFadeGain};
+    TapWindow taps[kMaxTapWindows];
+    DelayLines::Frame frames[kMaxTapWindows];
+    const int32_t count = listTaps(crossfading, taps, frames);
     for (int32_t o = 0; o < outputChannels; ++o)
     {
         float* output = outputs[o] + firstFrame;
@@ -243,9 +303,12 @@ void TapDelayEngine::renderTaps(const float* const* inputs, float* const* output
             continue;
         }
         const int32_t row = o < inputChannels ? o : o % inputChannels;
-        float sum[kMaxRunFrames] = {};
-        sumTaps(sum, row);
-        mixRun(row, sum, output, numFrames);
+        for (int32_t t = 0; t < count; ++t)
+            taps[t].samples =
+                delayLines.window(row, frames[t], numFrames, windowScratch + t * kMaxRunFrames);
+        const float* dryWindow = delayLines.window(row, delayLines.now(), numFrames,
+                                                   windowScratch + kMaxTapWindows * kMaxRunFrames);
+        sumTapsAndMix(taps, count, crossfading, dryWindow, gains, output, numFrames);
     }
     delayLines.advance(numFrames, lineLength);
 }
@@ -253,60 +316,13 @@ void TapDelayEngine::renderTaps(const float* const* inputs, float* const* output
 void TapDelayEngine::renderSample(const float* const* inputs, float* const* outputs,
                                   int32_t firstFrame, int32_t numFrames)
 {
-    const TapSet& playing = tapSets[playingIndex];
-    renderTaps(inputs, outputs, firstFrame, numFrames,
-               [&](float* sum, int32_t row)
-               {
-                   for (int32_t k = 0; k < kNumTapPositions; ++k)
-                   {
-                       if (!playing.active[k])
-                           continue;
-                       const float gain = playing.gain[k];
-                       delayLines.read(
-                           row, tapFrame(playing, k, delayLines.now()), numFrames,
-                           [sum, gain](const float* samples, int32_t first, int32_t count)
-                           {
-                               float* __restrict out = sum + first;
-                               const float* __restrict in = samples;
-                               for (int32_t i = 0; i < count; ++i)
-                                   out[i] = out[i] + in[i] * gain;
-                           });
-                   }
-               });
+    renderTaps(inputs, outputs, firstFrame, numFrames, false);
 }
 
 void TapDelayEngine::renderCrossfade(const float* const* inputs, float* const* outputs,
                                      int32_t firstFrame, int32_t numFrames)
 {
-    const TapSet& playing = tapSets[playingIndex];
-    const TapSet& next = tapSets[nextIndex];
-    // sum += (sample * gain) * weight, frame by frame.
-    auto addWeighted =
-        [&](float* sum, int32_t row, const TapSet& set, int32_t k, const float* weight)
-    {
-        const float gain = set.gain[k];
-        delayLines.read(row, tapFrame(set, k, delayLines.now()), numFrames,
-                        // By value: a store to the sum cannot change them.
-                        [sum, gain, weight](const float* samples, int32_t first, int32_t count)
-                        {
-                            float* __restrict out = sum + first;
-                            const float* __restrict in = samples;
-                            const float* __restrict w = weight + first;
-                            for (int32_t i = 0; i < count; ++i)
-                                out[i] = out[i] + (in[i] * gain) * w[i];
-                        });
-    };
-    renderTaps(inputs, outputs, firstFrame, numFrames,
-               [&](float* sum, int32_t row)
-               {
-                   for (int32_t k = 0; k < kNumTapPositions; ++k)
-                   {
-                       if (playing.active[k])
-                           addWeighted(sum, row, playing, k, runPlayingWeight);
-                       if (next.active[k])
-                           addWeighted(sum, row, next, k, runNextWeight);
-                   }
-               });
+    renderTaps(inputs, outputs, firstFrame, numFrames, true);
 }
 
 // The write position holds still: only its sample is written, again and
@@ -318,7 +334,13 @@ void TapDelayEngine::renderBypass(const float* const* inputs, float* const* outp
     for (int32_t o = 0; o < outputChannels; ++o)
     {
         float* output = outputs[o] + firstFrame;
-        if (o < inputChannels)
+        if (o < inputChannels && constantGains)
+        {
+            const float* input = inputs[o] + firstFrame;
+            for (int32_t i = 0; i < numFrames; ++i)
+                output[i] = input[i] * fadeGain;
+        }
+        else if (o < inputChannels)
         {
             const float* input = inputs[o] + firstFrame;
             for (int32_t i = 0; i < numFrames; ++i)
