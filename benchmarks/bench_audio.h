@@ -1,6 +1,8 @@
 // Stereo noise in and a buffer out, one block long, for the engine benchmarks.
 #pragma once
 
+#include "white_noise.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,16 +12,13 @@ template <int32_t Frames> struct BenchAudio
 
     BenchAudio()
     {
-        uint32_t state = 12345;
+        WhiteNoise noise(12345);
         for (int32_t c = 0; c < kChannels; ++c)
         {
             input[c].resize(Frames);
             output[c].resize(Frames);
             for (float& sample : input[c])
-            {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            }
+                sample = noise.next();
             inputs[c] = input[c].data();
             outputs[c] = output[c].data();
         }

@@ -3,6 +3,7 @@
 #include "param_ids.h"
 #include "per_frame_reference.h"
 #include "tap_delay_engine.h"
+#include "white_noise.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ public:
         buffers = Buffers(channels, frames);
         for (auto& channel : buffers.data)
             for (float& sample : channel)
-            {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            }
+                sample = noise.next();
         buffers.pointers.clear();
         for (auto& channel : buffers.data)
             buffers.pointers.push_back(channel.data());
@@ -38,7 +36,7 @@ public:
 
 private:
     Buffers buffers{0, 0};
-    uint32_t state = 99;
+    WhiteNoise noise{99};
 };
 
 // Sixteen taps, auto predelay, free or synced to 16 sixteenths.

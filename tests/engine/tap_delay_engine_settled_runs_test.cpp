@@ -2,6 +2,7 @@
 #include "engine_test_helpers.h"
 #include "param_ids.h"
 #include "tap_delay_engine.h"
+#include "white_noise.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,7 @@ const Call kReset = [](TapDelayEngine& e) { e.reset(); };
 class SettledRunTest : public testing::TestWithParam<SettledCase>
 {
 protected:
-    uint32_t state = 77;
-    float noise()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-    }
+    WhiteNoise noise{77};
 };
 
 TEST_P(SettledRunTest, MatchesThePerFrameOrderBitForBit)
@@ -100,7 +96,7 @@ TEST_P(SettledRunTest, MatchesThePerFrameOrderBitForBit)
         Buffers in(c.channels, n);
         for (auto& channel : in.data)
             for (float& sample : channel)
-                sample = noise();
+                sample = noise.next();
         pair.run(in, n, c.channels);
         if (HasFatalFailure())
             return;
