@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 using namespace Steinberg;
 using namespace std::chrono_literals;
@@ -120,10 +122,29 @@ TEST(LiveHost, WithTheEditorClosedTheHostStillLearnsWhatTheProcessorDrew)
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
 
-TEST(LiveHost, AFactoryRunLoopBringsTheBlocksWithTheEditorClosed)
+// With the editor closed, blocks still come by a run loop in the factory's
+// host context, or by the host's own queue without any run loop.
+struct ClosedEditorRoute
+{
+    const char* name;
+    bool factoryRunLoop;
+    bool hostQueue;
+};
+
+void PrintTo(const ClosedEditorRoute& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
+class ClosedEditorRouteTest : public testing::TestWithParam<ClosedEditorRoute>
+{
+};
+
+TEST_P(ClosedEditorRouteTest, BringsTheBlocksToTheController)
 {
     LiveHostOptions options;
-    options.factoryRunLoop = true;
+    options.factoryRunLoop = GetParam().factoryRunLoop;
+    options.hostQueue = GetParam().hostQueue;
     LiveHost host(options);
     ASSERT_EQ(host.error(), "");
     host.startAudio();
@@ -134,19 +155,11 @@ TEST(LiveHost, AFactoryRunLoopBringsTheBlocksWithTheEditorClosed)
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
 
-TEST(LiveHost, TheHostsOwnQueueBringsTheBlocksWithoutARunLoop)
-{
-    LiveHostOptions options;
-    options.hostQueue = true;
-    LiveHost host(options);
-    ASSERT_EQ(host.error(), "");
-    host.startAudio();
-    host.runFor(500ms);
-    expectLiveDisplays(host);
-    drawFourTapsTwoSkips(host);
-    expectFourTapsTwoSkipsShown(host);
-    EXPECT_EQ(host.messagesOnAudioThread(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(LiveHost, ClosedEditorRouteTest,
+                         testing::Values(ClosedEditorRoute{"FactoryRunLoop", true, false},
+                                         ClosedEditorRoute{"HostQueue", false, true}),
+                         [](const testing::TestParamInfo<ClosedEditorRoute>& info)
+                         { return std::string(info.param.name); });
 
 TEST(LiveHost, ActivationsLeaveNoTimerBehind)
 {
