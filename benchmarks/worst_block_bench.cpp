@@ -229,25 +229,17 @@ double fastest(const std::vector<double>& runs)
 
 } // namespace
 
-BENCHMARK(BM_WorstBlockSteadyCrossfade)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockTempoChange)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockDelaySweep)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockChannelChange)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WorstBlockTimingSetSwitch)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
+// Each block timed by hand; the fastest of the repetitions beside the median.
+#define WORST_BLOCK_BENCHMARK(function)                                                            \
+    BENCHMARK(function)                                                                            \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMicrosecond)                                                            \
+        ->ComputeStatistics("min", fastest)
+
+WORST_BLOCK_BENCHMARK(BM_WorstBlockSteadyCrossfade);
+WORST_BLOCK_BENCHMARK(BM_WorstBlockTempoChange);
+WORST_BLOCK_BENCHMARK(BM_WorstBlockDelaySweep);
+WORST_BLOCK_BENCHMARK(BM_WorstBlockChannelChange);
+WORST_BLOCK_BENCHMARK(BM_WorstBlockTimingSetSwitch);
 
 BENCHMARK_MAIN();
