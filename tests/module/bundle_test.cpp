@@ -111,7 +111,7 @@ protected:
 TEST_F(ModuleInfoTest, ClassIdsAreTheFactorysAndNameTheSnapshots)
 {
     EXPECT_EQ(info.name, "");
-    EXPECT_EQ(info.version, "2.0.0.0");
+    EXPECT_EQ(info.version, "2.0");
     ASSERT_EQ(info.classes.size(), 2u);
     const ModuleInfo::ClassInfo& processor = info.classes[0];
     const ModuleInfo::ClassInfo& controller = info.classes[1];
@@ -157,7 +157,10 @@ TEST_F(ModuleInfoTest, AgreesWithTheFactory)
             EXPECT_EQ(entry.name, record.name);
             EXPECT_EQ(entry.vendor, "Quillmere");
             EXPECT_EQ(entry.version, record.version);
-            EXPECT_EQ(info.version, record.version) << "the module's version is its classes'";
+            const std::string classVersion = record.version;
+            EXPECT_EQ(info.version,
+                      classVersion.substr(0, classVersion.find('.', classVersion.find('.') + 1)))
+                << "the module's version is the first two fields of its classes'";
             EXPECT_EQ(entry.sdkVersion, record.sdkVersion);
             EXPECT_EQ(entry.flags, record.classFlags);
             EXPECT_EQ(entry.cardinality, record.cardinality);
