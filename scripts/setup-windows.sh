@@ -27,8 +27,8 @@ log() { echo "setup-windows: $*" >&2; }
 
 install_packages() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    binutils-mingw-w64-x86-64 wine wine64 fonts-wine xvfb xauth googletest cmake make
-    xz-utils perl)
+    binutils-mingw-w64-x86-64 wine wine64 fonts-wine fonts-liberation2 xvfb xauth imagemagick
+    x11-utils googletest cmake make xz-utils perl)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

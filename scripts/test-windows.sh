@@ -2,8 +2,9 @@
 # Cross-builds the plug-in bundle, the SDK's validator, the installer and the
 # engine's tests for 64-bit Windows with MinGW-w64 (build/windows) and checks them
 # under Wine: the module's exports and imports, the engine's tests, the validator in
-# normal and extensive mode on the bundle, and the installer's silent mode in a
-# fresh Wine prefix (installed files, uninstall key, uninstall script).
+# normal and extensive mode on the bundle, the editor opened in the SDK's editorhost
+# (its picture kept as build/windows/editor.png), and the installer's silent mode in
+# a fresh Wine prefix (installed files, uninstall key, uninstall script).
 # scripts/setup-windows.sh sets up what this needs.
 #
 #   scripts/test-windows.sh [SDK_TREE]
@@ -30,23 +31,24 @@ new_prefix() {
   WINEPREFIX="$1" timeout 120 wineserver -w
 }
 
-step "Windows cross-build: module, validator, installer, engine tests"
+step "Windows cross-build: module, validator, editorhost, installer, engine tests"
 # The build runs the module-info tool and lists the engine's tests in this prefix.
 [[ -d "$build/wineprefix/drive_c" ]] || new_prefix "$build/wineprefix"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/mingw-w64-toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DMORLUNE_SDK_DIR="$sdk" -DMORLUNE_BENCHMARKS=OFF \
   -DwxWidgets_CONFIG_EXECUTABLE="$wxconfig" -DMORLUNE_WINDOWS_PREFIXES="$gtest;${wxconfig%/bin/*}" \
   -DMORLUNE_WINEPREFIX="$build/wineprefix" >/dev/null
-cmake --build "$build" -j "$jobs" --target Morlune_2 validator Morlune2Installer engine_tests \
-  tar_stand_in
+cmake --build "$build" -j "$jobs" --target Morlune_2 validator editorhost \
+  Morlune2Installer engine_tests tar_stand_in
 
 bundle="$build/VST3/Release/Morlune_2.vst3"
 module="$bundle/Contents/x86_64-win/Morlune_2.vst3"
 installer="$build/bin/Morlune2Installer.exe"
 validator="$build/bin/validator.exe"
+editorhost="$build/bin/editorhost.exe"
 tar_stand_in="$build/tests/windows/tar.exe"
 for f in "$module" "$bundle/Contents/Resources/moduleinfo.json" "$bundle/Contents/Resources/editor.uidesc" \
-  "$installer" "$validator" "$tar_stand_in"; do
+  "$installer" "$validator" "$editorhost" "$tar_stand_in"; do
   [[ -f "$f" ]] || fail "missing $f"
 done
 
@@ -102,6 +104,72 @@ for mode in "" -e; do
   fi
   grep -E "^Result:" "$log"
 done
+
+step "editor under Wine: opened in the SDK's editorhost, its picture checked"
+# Wine 8 renders a window's Direct2D content into an X window of its own, kept off
+# the screen through the Composite extension, and leaves the top-level X window
+# black: the picture is taken of that X window, unnamed and of the editor's size.
+background="$root/plugin/resources/bitmaps/background.png"
+picture="$build/editor.png"
+rm -f "$picture"
+# editor_drawn PICTURE: more than one colour, and over half of the pixels those of
+# the background bitmap at the same place. The controls cover the rest; Wine 8
+# leaves some of them black in most runs (its Direct3D then reports scissor
+# rectangles of negative size to OpenGL).
+editor_drawn() {
+  local size; size=$(identify -format %wx%h "$1")
+  (($(identify -format %k "$1") > 1)) || return 1
+  local differing
+  differing=$(convert "$background" -alpha off -depth 8 -crop "$size+0+0" +repage png:- \
+    | compare -metric AE -fuzz 2% "$1" - null: 2>&1) || true
+  [[ "$differing" =~ ^[0-9]+$ ]] && ((differing * 2 < ${size%x*} * ${size#*x}))
+}
+# VSTGUI's default font is Arial, which the prefix lacks: Liberation Sans has its metrics.
+in_wine "$build/wineprefix" 60 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial \
+  /d "Liberation Sans" /f >/dev/null 2>&1 || fail "could not name a font for Arial"
+started=$SECONDS
+in_wine "$build/wineprefix" 300 "$editorhost" "$(winpath "$build/wineprefix" "$bundle")" \
+  >"$build/editorhost.log" 2>&1 &
+host_pid=$!
+drawn=
+while [[ -z "$drawn" ]] && ((SECONDS - started < 120)); do
+  kill -0 "$host_pid" 2>/dev/null || { cat "$build/editorhost.log"; fail "editorhost ended with the editor open"; }
+  tree=$(xwininfo -root -tree)
+  editor=$(awk '$2 == "\"Editor\":" && $3 == "(\"editorhost.exe\"" {print $1, $5; exit}' <<<"$tree")
+  if [[ -n "$editor" ]] && xwininfo -id "${editor% *}" | grep -q 'Map State: IsViewable'; then
+    size=${editor#* }; size=${size%%+*}
+    for window in $(awk -v w="${size%x*}" -v h="${size#*x}" '$2 == "(has" && $5 == "()" {
+        split($6, g, /[x+]/); if (g[1] >= w - 2 && g[1] <= w && g[2] >= h - 2 && g[2] <= h) print $1 }' <<<"$tree"); do
+      import -window "$window" "$picture" 2>/dev/null && editor_drawn "$picture" && drawn=$window && break
+    done
+  fi
+  [[ -n "$drawn" ]] || sleep 0.2
+done
+[[ -n "$drawn" ]] || { cat "$build/editorhost.log"
+  fail "the editor did not draw its background within 120 s$([[ -s "$picture" ]] && echo "; last picture $picture")"; }
+# The editor draws its views one after another: the picture is taken again until it
+# stays the same for a second (10 s at most).
+next="$build/editor-next.png"
+same=0
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window "$drawn" "$next" 2>/dev/null || break
+  if [[ "$(compare -metric AE "$picture" "$next" null: 2>&1)" == 0 ]]; then
+    ((++same < 5)) || break
+  else
+    same=0; mv "$next" "$picture"
+  fi
+done
+rm -f "$next"
+editor_drawn "$picture" || fail "the editor's picture lost its background: $picture"
+echo "picture: $picture ($(identify -format '%wx%h, %k colours' "$picture"), after $((SECONDS - started)) s)"
+# Closed as a user closes its window; editorhost then ends by itself.
+in_wine "$build/wineprefix" 60 taskkill /im editorhost.exe >/dev/null 2>&1 || fail "could not close editorhost"
+status=0
+wait "$host_pid" || status=$?
+((status == 0)) || { cat "$build/editorhost.log"; fail "editorhost ended with $status once closed"; }
+WINEPREFIX="$build/wineprefix" timeout 60 wineserver -w || fail "programs of editorhost did not end"
+echo "editorhost closed the editor and ended after $((SECONDS - started)) s"
 
 step "installer's silent mode under Wine, in a fresh prefix"
 prefix="$build/wine-install"
