@@ -4,7 +4,8 @@
 # under Wine: the module's exports and imports, the engine's tests, the validator in
 # normal and extensive mode on the bundle, the editor opened in the SDK's editorhost
 # (its picture kept as build/windows/editor.png), and the installer's silent mode in
-# a fresh Wine prefix (installed files, uninstall key, uninstall script).
+# a fresh Wine prefix (installed files, uninstall key, uninstall script; a tar that
+# never ends is stopped and leaves nothing).
 # scripts/setup-windows.sh sets up what this needs.
 #
 #   scripts/test-windows.sh [SDK_TREE]
@@ -39,7 +40,7 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/mingw-w64-too
   -DwxWidgets_CONFIG_EXECUTABLE="$wxconfig" -DMORLUNE_WINDOWS_PREFIXES="$gtest;${wxconfig%/bin/*}" \
   -DMORLUNE_WINEPREFIX="$build/wineprefix" >/dev/null
 cmake --build "$build" -j "$jobs" --target Morlune_2 validator editorhost \
-  Morlune2Installer engine_tests tar_stand_in
+  Morlune2Installer engine_tests tar_stand_in stuck_tar installer_with_batch_time_limit
 
 bundle="$build/VST3/Release/Morlune_2.vst3"
 module="$bundle/Contents/x86_64-win/Morlune_2.vst3"
@@ -47,8 +48,10 @@ installer="$build/bin/Morlune2Installer.exe"
 validator="$build/bin/validator.exe"
 editorhost="$build/bin/editorhost.exe"
 tar_stand_in="$build/tests/windows/tar.exe"
+stuck_tar="$build/tests/windows/stuck/tar.exe"
+limited_installer="$build/bin/installer_with_batch_time_limit.exe"
 for f in "$module" "$bundle/Contents/Resources/moduleinfo.json" "$bundle/Contents/Resources/editor.uidesc" \
-  "$installer" "$validator" "$editorhost" "$tar_stand_in"; do
+  "$installer" "$validator" "$editorhost" "$tar_stand_in" "$stuck_tar" "$limited_installer"; do
   [[ -f "$f" ]] || fail "missing $f"
 done
 
@@ -212,5 +215,18 @@ left=$(find "$target" -mindepth 1 2>/dev/null | head -n5)
 [[ -z "$left" ]] || fail "uninstall.bat left $left"
 if in_wine "$prefix" 60 reg query "$key" >/dev/null 2>&1; then fail "uninstall.bat left the uninstall key"; fi
 echo "uninstall.bat removed the key and the files$([[ -d "$target" ]] && echo " (Wine keeps the emptied folder)")"
+
+step "installer's silent mode under Wine with a tar that never ends, its time limit set short"
+cp "$stuck_tar" "$prefix/drive_c/windows/system32/tar.exe"
+status=0
+MORLUNE2_INSTALLER_TEST_BATCH_TIME_LIMIT_MS=2000 in_wine "$prefix" 120 "$limited_installer" -s \
+  >"$build/installer-stuck.log" 2>&1 || status=$?
+((status == 1)) || { cat "$build/installer-stuck.log"; fail "the installer ended with $status, not 1"; }
+grep -F "did not end in time" "$build/installer-stuck.log" \
+  || { cat "$build/installer-stuck.log"; fail "the installer did not report the stopped batch file"; }
+WINEPREFIX="$prefix" timeout 60 wineserver -w || fail "the stuck tar outlived the installer"
+[[ ! -e "$target" ]] || fail "the stopped installation left $target"
+if in_wine "$prefix" 60 reg query "$key" >/dev/null 2>&1; then fail "the stopped installation left the uninstall key"; fi
+echo "stopped: exit status 1, no bundle folder, no uninstall key"
 
 echo; echo "Windows checks passed"

@@ -45,10 +45,20 @@ std::vector<std::string> SplitCommands(const std::string& line)
     return commands;
 }
 
-bool Fail(const std::string& message, const std::string& command)
+void Report(const std::string& message, const std::string& command)
 {
     std::fprintf(stderr, "batch: %s: %s\n", message.c_str(), command.c_str());
+}
+
+bool Fail(const std::string& message, const std::string& command)
+{
+    Report(message, command);
     return false;
+}
+
+RunOutcome AsOutcome(bool succeeded)
+{
+    return succeeded ? RunOutcome::Succeeded : RunOutcome::Failed;
 }
 
 bool IsAbsolutePath(const std::string& path)
@@ -56,12 +66,13 @@ bool IsAbsolutePath(const std::string& path)
     return !path.empty() && path[0] == '/';
 }
 
-bool RunTar(const std::vector<std::string>& args, const std::string& command)
+RunOutcome RunTar(const std::vector<std::string>& args, const std::string& command,
+                  std::chrono::milliseconds timeLimit)
 {
     if (args.size() != 5 || args[1] != "-xf" || args[3] != "-C")
-        return Fail("unsupported tar command", command);
+        return AsOutcome(Fail("unsupported tar command", command));
     if (!IsAbsolutePath(args[2]) || !IsAbsolutePath(args[4]))
-        return Fail("paths must be absolute", command);
+        return AsOutcome(Fail("paths must be absolute", command));
     std::string tar;
     for (const char* candidate : {"/usr/bin/tar", "/bin/tar"})
     {
@@ -72,12 +83,16 @@ bool RunTar(const std::vector<std::string>& args, const std::string& command)
         }
     }
     if (tar.empty())
-        return Fail("no tar program", command);
+        return AsOutcome(Fail("no tar program", command));
     // GNU tar would decode escapes such as \057 in the folder's name: the paths are taken as
     // they are written.
-    if (!RunProgram({tar, "--no-unquote", "-xf", args[2], "-C", args[4]}))
-        return Fail("tar failed", command);
-    return true;
+    const RunOutcome outcome =
+        RunProgram({tar, "--no-unquote", "-xf", args[2], "-C", args[4]}, timeLimit);
+    if (outcome == RunOutcome::Failed)
+        Report("tar failed", command);
+    if (outcome == RunOutcome::TimedOut)
+        Report("tar did not end in time and was stopped", command);
+    return outcome;
 }
 
 bool RunRegAdd(const std::vector<std::string>& args, const std::string& command)
@@ -133,28 +148,29 @@ bool RunRd(const std::vector<std::string>& args, const std::string& command)
     return true;
 }
 
-bool RunCommand(const std::string& command)
+// The commands other than tar work on files in this process and end by themselves.
+RunOutcome RunCommand(const std::string& command, std::chrono::milliseconds timeLimit)
 {
     std::string text = command;
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
-        return true;
+        return RunOutcome::Succeeded;
     text.erase(0, first);
     if (text[0] == '@')
         text.erase(0, 1);
     const std::vector<std::string> args = SplitArguments(text);
     if (args.empty())
-        return true;
+        return RunOutcome::Succeeded;
     const std::string program = Upper(args[0]);
     if (program == "TAR")
-        return RunTar(args, command);
+        return RunTar(args, command, timeLimit);
     if (program == "REG" && args.size() > 1 && Upper(args[1]) == "ADD")
-        return RunRegAdd(args, command);
+        return AsOutcome(RunRegAdd(args, command));
     if (program == "REG" && args.size() > 1 && Upper(args[1]) == "DELETE")
-        return RunRegDelete(args, command);
+        return AsOutcome(RunRegDelete(args, command));
     if (program == "RD")
-        return RunRd(args, command);
-    return Fail("refused command", command);
+        return AsOutcome(RunRd(args, command));
+    return AsOutcome(Fail("refused command", command));
 }
 } // namespace
 
@@ -195,8 +211,10 @@ std::vector<std::string> SplitArguments(const std::string& command)
     }
 }
 
-int RunBatchText(const std::string& text)
+RunOutcome RunBatchText(const std::string& text, std::chrono::milliseconds timeLimit)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
     bool allSucceeded = true;
     size_t begin = 0;
     while (begin <= text.size())
@@ -208,19 +226,26 @@ int RunBatchText(const std::string& text)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         for (const std::string& command : SplitCommands(line))
-            allSucceeded = RunCommand(command) && allSucceeded;
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(deadline - Clock::now(), Clock::duration::zero()));
+            const RunOutcome outcome = RunCommand(command, left);
+            if (outcome == RunOutcome::TimedOut)
+                return outcome;
+            allSucceeded = outcome == RunOutcome::Succeeded && allSucceeded;
+        }
         begin = end + 1;
     }
-    return allSucceeded ? 0 : 1;
+    return AsOutcome(allSucceeded);
 }
 
-int RunBatchFile(const std::string& path)
+RunOutcome RunBatchFile(const std::string& path, std::chrono::milliseconds timeLimit)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
     {
         std::fprintf(stderr, "batch: cannot read %s\n", path.c_str());
-        return 1;
+        return RunOutcome::Failed;
     }
     std::string text;
     char buffer[4096];
@@ -228,5 +253,5 @@ int RunBatchFile(const std::string& path)
     while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
         text.append(buffer, count);
     std::fclose(file);
-    return RunBatchText(text);
+    return RunBatchText(text, timeLimit);
 }

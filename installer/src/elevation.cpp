@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <shellapi.h>
 
 bool IsProcessElevated()
@@ -28,7 +29,19 @@ bool RelaunchElevated(const std::string& programPath, std::string&)
     return true;
 }
 
-bool RunBatchFileElevated(const std::string& batchPath)
+namespace
+{
+// Stops the command processor and, through the job, the programs it started (those it started
+// before it joined the job excepted), and gives them a moment to let go of their files.
+void Stop(HANDLE process, HANDLE job)
+{
+    if (job == nullptr || !TerminateJobObject(job, 1))
+        TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+}
+} // namespace
+
+RunOutcome RunBatchFileElevated(const std::string& batchPath, std::chrono::milliseconds timeLimit)
 {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof(info);
@@ -38,12 +51,30 @@ bool RunBatchFileElevated(const std::string& batchPath)
     info.lpFile = batchPath.c_str();
     info.nShow = SW_HIDE;
     if (!ShellExecuteExA(&info) || info.hProcess == nullptr)
-        return false;
+        return RunOutcome::Failed;
+    // The processes that the batch file starts join its job.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job != nullptr && !AssignProcessToJobObject(job, info.hProcess))
+    {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    const DWORD milliseconds =
+        static_cast<DWORD>(std::min<long long>(timeLimit.count(), INFINITE - 1));
+    RunOutcome outcome = RunOutcome::Failed;
+    const DWORD waited = WaitForSingleObject(info.hProcess, milliseconds);
     DWORD status = 1;
-    const bool ended = WaitForSingleObject(info.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                       GetExitCodeProcess(info.hProcess, &status);
+    if (waited == WAIT_TIMEOUT)
+    {
+        Stop(info.hProcess, job);
+        outcome = RunOutcome::TimedOut;
+    }
+    else if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &status) && status == 0)
+        outcome = RunOutcome::Succeeded;
+    if (job != nullptr)
+        CloseHandle(job);
     CloseHandle(info.hProcess);
-    return ended && status == 0;
+    return outcome;
 }
 
 #else
@@ -89,9 +120,9 @@ bool RelaunchElevated(const std::string& programPath, std::string& problem)
     return true;
 }
 
-bool RunBatchFileElevated(const std::string& batchPath)
+RunOutcome RunBatchFileElevated(const std::string& batchPath, std::chrono::milliseconds timeLimit)
 {
-    return RunBatchFile(batchPath) == 0;
+    return RunBatchFile(batchPath, timeLimit);
 }
 
 #endif

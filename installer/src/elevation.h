@@ -1,5 +1,8 @@
 #pragma once
 
+#include "run_outcome.h"
+
+#include <chrono>
 #include <string>
 
 // True when the process runs with administrator rights: the token's elevation on Windows, an
@@ -13,7 +16,7 @@ bool IsProcessElevated();
 bool RelaunchElevated(const std::string& programPath, std::string& problem);
 
 // Runs a batch file with administrator rights and hidden ("runas", SW_HIDE) and waits for it to
-// end; true when it could be started and ended with status 0. Elsewhere than on Windows the
-// installer's own batch interpreter runs it in this process, which MyApp elevates before it
-// installs.
-bool RunBatchFileElevated(const std::string& batchPath);
+// end, at most for the time limit; a batch file still running then is stopped with the programs
+// it started. Elsewhere than on Windows the installer's own batch interpreter runs it in this
+// process, which MyApp elevates before it installs.
+RunOutcome RunBatchFileElevated(const std::string& batchPath, std::chrono::milliseconds timeLimit);

@@ -2,6 +2,7 @@
 
 #include "archive_contents.h"
 #include "archive_image.h"
+#include "batch_time_limit.h"
 #include "elevation.h"
 #include "folder_creation.h"
 #include "install_locations.h"
@@ -116,6 +117,8 @@ std::string BatchFailure(BatchRun run, const std::string& tempFolder, const std:
 {
     if (run == BatchRun::NotWritten)
         return "Could not write a batch file into the temporary folder " + Quoted(tempFolder);
+    if (run == BatchRun::TimedOut)
+        return failed + ": its batch file did not end in time and was stopped";
     return failed;
 }
 } // namespace
@@ -134,7 +137,7 @@ bool WriteBufferToFile(const std::string& path, const void* bytes, int32_t lengt
     return false;
 }
 
-BatchRun RunElevated(const std::string& command)
+BatchRun RunElevated(const std::string& command, std::chrono::milliseconds timeLimit)
 {
     const std::string& tempFolder = InstallerTempFolder().path;
     if (tempFolder.empty())
@@ -143,9 +146,11 @@ BatchRun RunElevated(const std::string& command)
         tempFolder + "/temp_quillmere_" + std::to_string(g_batchFileCounter) + ".bat";
     if (!WriteBufferToFile(batchPath, command.data(), static_cast<int32_t>(command.size())))
         return BatchRun::NotWritten;
-    const bool succeeded = RunBatchFileElevated(batchPath);
+    const RunOutcome outcome = RunBatchFileElevated(batchPath, timeLimit);
     ++g_batchFileCounter;
-    return succeeded ? BatchRun::Succeeded : BatchRun::Failed;
+    if (outcome == RunOutcome::TimedOut)
+        return BatchRun::TimedOut;
+    return outcome == RunOutcome::Succeeded ? BatchRun::Succeeded : BatchRun::Failed;
 }
 
 bool MyFrame::Install()
@@ -171,7 +176,8 @@ bool MyFrame::Install()
     const std::string archivePath = tempFolder + "/" + kArchiveFileName;
     if (!WriteBufferToFile(archivePath, g_archiveStart, g_archiveSize))
         return Abandon(targetFolder, "Could not write the archive " + Quoted(archivePath));
-    const BatchRun unpacking = RunElevated(ExtractionCommand(archivePath, targetFolder));
+    const std::chrono::milliseconds timeLimit = BatchTimeLimit();
+    const BatchRun unpacking = RunElevated(ExtractionCommand(archivePath, targetFolder), timeLimit);
     const std::string unpackFailure = "Could not unpack the archive into " + Quoted(targetFolder);
     if (unpacking != BatchRun::Succeeded)
         return Abandon(targetFolder, BatchFailure(unpacking, tempFolder, unpackFailure));
@@ -187,7 +193,7 @@ bool MyFrame::Install()
         return Abandon(targetFolder, "Could not write the uninstall script " + Quoted(scriptPath));
 
     const std::vector<UninstallValue> values = UninstallValues(targetFolder, scriptPath);
-    const BatchRun registration = RunElevated(RegistrationCommand(values));
+    const BatchRun registration = RunElevated(RegistrationCommand(values), timeLimit);
     if (registration != BatchRun::Succeeded || !IsRegistered(values))
         return Abandon(targetFolder, BatchFailure(registration, tempFolder,
                                                   "Could not register the uninstall entry " +

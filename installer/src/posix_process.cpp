@@ -1,10 +1,12 @@
 #include "posix_process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,15 +22,37 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& command)
     return argv;
 }
 
-pid_t Spawn(const std::vector<std::string>& command)
+pid_t Spawn(const std::vector<std::string>& command, const posix_spawnattr_t* attributes)
 {
     if (command.empty())
         return -1;
     std::vector<char*> argv = ArgumentVector(command);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], nullptr, attributes, argv.data(), environ) != 0)
         return -1;
     return pid;
+}
+
+// The program as the leader of a new process group, which can be killed whole.
+pid_t SpawnInOwnGroup(const std::vector<std::string>& command)
+{
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return -1;
+    pid_t pid = -1;
+    if (posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+        posix_spawnattr_setpgroup(&attributes, 0) == 0)
+        pid = Spawn(command, &attributes);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+void AwaitEnd(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
 }
 } // namespace
 
@@ -60,19 +84,30 @@ std::string FindProgram(const std::string& name)
 
 bool StartProgram(const std::vector<std::string>& command)
 {
-    return Spawn(command) > 0;
+    return Spawn(command, nullptr) > 0;
 }
 
-bool RunProgram(const std::vector<std::string>& command)
+RunOutcome RunProgram(const std::vector<std::string>& command, std::chrono::milliseconds timeLimit)
 {
-    const pid_t pid = Spawn(command);
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    const pid_t pid = SpawnInOwnGroup(command);
     if (pid < 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+        return RunOutcome::Failed;
+    while (true)
     {
-        if (errno != EINTR)
-            return false;
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunOutcome::Succeeded
+                                                                 : RunOutcome::Failed;
+        if (ended < 0 && errno != EINTR)
+            return RunOutcome::Failed;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            kill(-pid, SIGKILL);
+            AwaitEnd(pid);
+            return RunOutcome::TimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "run_outcome.h"
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,6 @@ std::string FindProgram(const std::string& name);
 // it cannot be started.
 bool StartProgram(const std::vector<std::string>& command);
 
-// Runs the program command[0] with the arguments that follow and waits for it; true when it
-// exits with status 0.
-bool RunProgram(const std::vector<std::string>& command);
+// Runs the program command[0] with the arguments that follow, in a process group of its own, and
+// waits for it until the time limit; then it kills the group: the program and what it started.
+RunOutcome RunProgram(const std::vector<std::string>& command, std::chrono::milliseconds timeLimit);

@@ -3,6 +3,7 @@
 #include "installer_test_support.h"
 
 #include "batch_interpreter.h"
+#include "batch_time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
+RunOutcome RunText(const std::string& text)
+{
+    return RunBatchText(text, kShippedBatchTimeLimit);
+}
+
 struct SplitCase
 {
     const char* command;
@@ -57,26 +63,61 @@ protected:
 TEST_F(BatchInterpreter, RegAddStoresAndReplacesStringValuesAndRegDeleteRemovesTheKey)
 {
     const std::string add = "REG ADD \"" + kKey + "\" /t REG_SZ /v";
-    ASSERT_EQ(RunBatchText(" " + add + " Name /d \"first\" /f & " + add +
-                           "  Path /d \"\\\"/a b/c\\\"\" /f & " + add + "  Empty /d \"\" /f"),
-              0);
-    ASSERT_EQ(RunBatchText(add + " Name /d \"second\" /f"), 0);
+    ASSERT_EQ(RunText(" " + add + " Name /d \"first\" /f & " + add +
+                      "  Path /d \"\\\"/a b/c\\\"\" /f & " + add + "  Empty /d \"\" /f"),
+              RunOutcome::Succeeded);
+    ASSERT_EQ(RunText(add + " Name /d \"second\" /f"), RunOutcome::Succeeded);
     const std::map<std::string, std::string> expected = {
         {"Name", "second"}, {"Path", "\"/a b/c\""}, {"Empty", ""}};
     EXPECT_EQ(RegistryValues(KeyFolder()), expected);
 
     WriteFile(KeyFolder() + "/Sub Key/Value", "below the key");
-    EXPECT_EQ(RunBatchText("REG DELETE \"" + kKey + "\" /f"), 0);
+    EXPECT_EQ(RunText("REG DELETE \"" + kKey + "\" /f"), RunOutcome::Succeeded);
     EXPECT_FALSE(fs::exists(KeyFolder()));
-    EXPECT_EQ(RunBatchText("REG DELETE \"" + kKey + "\" /f"), 1) << "the key is gone";
+    EXPECT_EQ(RunText("REG DELETE \"" + kKey + "\" /f"), RunOutcome::Failed) << "the key is gone";
 }
 
 TEST_F(BatchInterpreter, TarUnpacksTheArchiveIntoTheFolder)
 {
     const std::string folder = m_root.Path() + "/unpacked";
     fs::create_directories(folder);
-    ASSERT_EQ(RunBatchText("tar -xf \"" FIXTURE_ARCHIVE "\" -C \"" + folder + "\""), 0);
+    ASSERT_EQ(RunText("tar -xf \"" FIXTURE_ARCHIVE "\" -C \"" + folder + "\""),
+              RunOutcome::Succeeded);
     EXPECT_EQ(Tree(folder), Tree(FIXTURE_BUNDLE));
+}
+
+// A tar that does not end (here: it runs a program that does not end at its first checkpoint)
+// is killed with what it started when the time is up, and no command after it runs.
+TEST_F(BatchInterpreter, TarThatDoesNotEndIsStoppedWithWhatItStartedAndNothingAfterItRuns)
+{
+    const std::string folder = m_root.Path() + "/unpacked";
+    fs::create_directories(folder);
+    const std::string pidFile = m_root.Path() + "/stuck.pid";
+    const std::string stuck = m_root.Path() + "/stuck.sh";
+    WriteFile(stuck, "#!/bin/sh\necho $$ > '" + pidFile + ".new'\nmv '" + pidFile + ".new' '" +
+                         pidFile + "'\nexec sleep 3600\n");
+    fs::permissions(stuck, fs::perms::owner_all);
+    EnvironmentOverride options("TAR_OPTIONS", "--checkpoint=1 --checkpoint-action=exec=" + stuck);
+    const std::string add = "REG ADD \"" + kKey + "\" /t REG_SZ /v Name /d \"after\" /f";
+
+    EXPECT_EQ(
+        RunBatchText("tar -xf \"" FIXTURE_ARCHIVE "\" -C \"" + folder + "\" & " + add + "\n" + add,
+                     std::chrono::milliseconds(1000)),
+        RunOutcome::TimedOut);
+
+    EXPECT_FALSE(fs::exists(KeyFolder()));
+    // Killed before its checkpoint, on a slow machine, tar has started nothing.
+    if (!fs::exists(pidFile))
+        return;
+    const std::string stat = "/proc/" + std::to_string(std::stoi(ReadFile(pidFile))) + "/stat";
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            // Gone, or dead and waiting for its new parent to reap it.
+            const std::string fields = fs::exists(stat) ? ReadFile(stat) : "";
+            return fields.empty() || fields.find(") Z ") != std::string::npos;
+        }))
+        << "what tar started still runs";
 }
 
 TEST_F(BatchInterpreter, RdRemovesTheFolderAndAFailedCommandDoesNotStopTheNextOne)
@@ -86,9 +127,9 @@ TEST_F(BatchInterpreter, RdRemovesTheFolderAndAFailedCommandDoesNotStopTheNextOn
     WriteFile(kept + "/file", "x");
     WriteFile(removed + "/deep/file", "x");
 
-    EXPECT_EQ(RunBatchText("RD /S /Q \"" + m_root.Path() + "/missing\" & @RD /S /Q \"" + removed +
-                           "\"\n"),
-              1);
+    EXPECT_EQ(
+        RunText("RD /S /Q \"" + m_root.Path() + "/missing\" & @RD /S /Q \"" + removed + "\"\n"),
+        RunOutcome::Failed);
     EXPECT_FALSE(fs::exists(removed));
     EXPECT_TRUE(fs::exists(kept + "/file"));
 }
@@ -109,7 +150,7 @@ TEST_P(RefusedCommand, IsNotRun)
     for (size_t at; (at = command.find("FOLDER")) != std::string::npos;)
         command.replace(at, 6, folder);
 
-    EXPECT_EQ(RunBatchText(command), 1) << command;
+    EXPECT_EQ(RunText(command), RunOutcome::Failed) << command;
     EXPECT_EQ(Tree(root.Path()), before) << command;
 }
 

@@ -92,7 +92,7 @@ TEST(SilentInstall, UsesASharedStickyTemporaryFolder)
 using Mounts = std::vector<std::unique_ptr<SmallFileSystem>>;
 
 // A silent install that cannot be done ends by itself without showing anything: its reason on the
-// standard error stream, a non-zero exit status, nothing installed.
+// standard error stream, exit status 1, nothing installed.
 struct SilentFailure
 {
     const char* name;
@@ -123,7 +123,7 @@ TEST_P(SilentFailureTest, EndsWithoutAWindowReportsTheReasonAndInstallsNothing)
     const InstallerRun run = RunInstaller(launch);
 
     EXPECT_NE(run.exitStatus, -1) << "did not end by itself";
-    EXPECT_NE(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_FALSE(run.showedWindow);
     EXPECT_NE(run.output.find(GetParam().reason), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("; nothing was installed."), std::string::npos) << run.output;
@@ -184,6 +184,14 @@ const SilentFailure kSilentFailures[] = {
      [](const ScratchInstallRoot& root, InstallerLaunch&, Mounts& mounts)
      { return Mount(mounts, root.Path() + "/usr/lib/vst3", 8192); },
      "Could not unpack the archive into"},
+    {"TarDoesNotEnd",
+     [](const ScratchInstallRoot&, InstallerLaunch& launch, Mounts&)
+     {
+         launch.environment["TAR_OPTIONS"] = "--checkpoint=1 --checkpoint-action=sleep=3600";
+         launch.environment["MORLUNE2_INSTALLER_TEST_BATCH_TIME_LIMIT_MS"] = "1000";
+         return true;
+     },
+     "its batch file did not end in time and was stopped"},
     {"FullTemporaryFolder",
      [](const ScratchInstallRoot& root, InstallerLaunch&, Mounts& mounts)
      { return Mount(mounts, root.Path() + "/tmp", FixtureArchivePages() - 4096); },

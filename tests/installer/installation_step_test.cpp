@@ -4,6 +4,7 @@
 
 #include "archive_image.h"
 #include "batch_interpreter.h"
+#include "batch_time_limit.h"
 #include "install_locations.h"
 #include "installation_step.h"
 #include "my_frame.h"
@@ -107,7 +108,8 @@ TEST(InstallationStep, UninstallScriptRemovesTheEntryAndTheFolder)
     ASSERT_TRUE(MyFrame::Install());
     ASSERT_TRUE(IsInstalled(root));
 
-    EXPECT_EQ(RunBatchFile(root.TargetFolder() + "/uninstall.bat"), 0);
+    EXPECT_EQ(RunBatchFile(root.TargetFolder() + "/uninstall.bat", kShippedBatchTimeLimit),
+              RunOutcome::Succeeded);
 
     EXPECT_FALSE(fs::exists(root.UninstallKeyFolder()));
     EXPECT_TRUE(fs::is_directory(fs::path(root.UninstallKeyFolder()).parent_path()));
@@ -184,6 +186,8 @@ size_t ArchivePages()
     return (static_cast<size_t>(g_archiveSize) + 4095) / 4096 * 4096;
 }
 
+const char* const kTimeLimitVariable = "MORLUNE2_INSTALLER_TEST_BATCH_TIME_LIMIT_MS";
+
 bool Mount(std::vector<std::unique_ptr<SmallFileSystem>>& mounts, const std::string& folder,
            size_t bytes)
 {
@@ -208,6 +212,13 @@ const FailedStep kFailedSteps[] = {
      [](const ScratchInstallRoot&, auto&)
      { return setenv("TAR_OPTIONS", "--exclude=*.so", 1) == 0; },
      1, "\"./Contents/x86_64-linux/Morlune_2.so\" is missing or incomplete"},
+    {"TarDoesNotEnd",
+     [](const ScratchInstallRoot&, auto&)
+     {
+         return setenv("TAR_OPTIONS", "--checkpoint=1 --checkpoint-action=sleep=3600", 1) == 0 &&
+                setenv(kTimeLimitVariable, "1000", 1) == 0;
+     },
+     1, "its batch file did not end in time and was stopped"},
     {"FullTemporaryFolder",
      [](const ScratchInstallRoot&, auto& mounts)
      { return Mount(mounts, InstallerTempFolder().path, ArchivePages() - 4096); },
@@ -230,7 +241,11 @@ const FailedStep kFailedSteps[] = {
 class InstallationStepFailure : public testing::TestWithParam<FailedStep>
 {
 protected:
-    void TearDown() override { unsetenv("TAR_OPTIONS"); }
+    void TearDown() override
+    {
+        unsetenv("TAR_OPTIONS");
+        unsetenv(kTimeLimitVariable);
+    }
 };
 
 TEST_P(InstallationStepFailure, ReportsItAndLeavesNothingInstalled)

@@ -1,0 +1,6 @@
+#include "batch_time_limit.h"
+
+std::chrono::milliseconds BatchTimeLimit()
+{
+    return kShippedBatchTimeLimit;
+}
