@@ -20,7 +20,9 @@ using namespace Morlune2;
 namespace
 {
 
-constexpr int32_t kMaxChannels = 8;
+// Channels and rates stay where a realtime engine's memory for a line of the
+// longest timing (it is had when going realtime) stays within the fuzzer's.
+constexpr int32_t kMaxChannels = 4;
 constexpr int32_t kMaxBlock = 4096;
 // Frames per input, so that one input runs in well under a second.
 constexpr int64_t kMaxFrames = 1 << 20;
@@ -44,12 +46,12 @@ private:
 float sampleRate(Input& in)
 {
     static const float kRates[] = {
-        8000.0f,   22050.0f,  44100.0f, 48000.0f,  96000.0f,
-        192000.0f, 384000.0f, 0.0f,     -48000.0f, std::numeric_limits<float>::quiet_NaN()};
+        8000.0f,  22050.0f, 44100.0f,  48000.0f,
+        96000.0f, 0.0f,     -48000.0f, std::numeric_limits<float>::quiet_NaN()};
     const uint8_t pick = in.byte();
     if (pick < sizeof(kRates) / sizeof(kRates[0]))
         return kRates[pick];
-    return 1.0f + static_cast<float>(in.u16()) * 3.0f;
+    return 1.0f + static_cast<float>(in.u16()) * 1.5f;
 }
 
 struct Buffers
