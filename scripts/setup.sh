@@ -41,7 +41,7 @@ install_packages() {
     libxkbcommon-dev libxkbcommon-x11-dev libglib2.0-dev libcairo2-dev libpango1.0-dev
     libfontconfig-dev libfreetype-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour
-    libwxgtk3.2-dev fonts-liberation2 clang-format-14)
+    libwxgtk3.2-dev fonts-liberation2 clang-format-14 clang-14 libclang-rt-14-dev)
   local installed missing=()
   installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null |
     awk '/ install ok installed$/ {print $1}' || true)

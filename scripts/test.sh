@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, checks the sources' format, builds, and runs every
 # test: the unit tests plain and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the SDK's validator and a headless Ardour on the
-# plug-in bundle, the processor's thread test under ThreadSanitizer, the
-# benchmarks in a short mode, and the Windows build under Wine
-# (scripts/test-windows.sh).
+# UndefinedBehaviorSanitizer, the engine's fuzz target, the SDK's validator
+# and a headless Ardour on the plug-in bundle, the processor's thread test
+# under ThreadSanitizer, the benchmarks in a short mode, and the Windows build
+# under Wine (scripts/test-windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sdk=$(bash "$root/scripts/setup.sh" | tail -n1)
@@ -48,6 +48,23 @@ configure_and_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMORLUNE_BENCHM
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+step "the engine's calls under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Its corpus replayed, then a few seconds of new inputs; what they add stays
+# in the build tree.
+fuzz="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+fuzz="$fuzz -fno-omit-frame-pointer -Wno-psabi"
+cmake -S "$root" -B "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLUNE_ENGINE_ONLY=ON \
+  -DMORLUNE_BENCHMARKS=OFF -DMORLUNE_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_FLAGS="$fuzz" -DCMAKE_CXX_FLAGS="$fuzz" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$root/build/fuzz" -j "$jobs" --target engine_calls_fuzz
+fuzzer="$root/build/fuzz/tests/engine/fuzz/engine_calls_fuzz"
+corpus="$root/tests/engine/fuzz/corpus"
+mkdir -p "$root/build/fuzz/found"
+"$fuzzer" -artifact_prefix="$root/build/fuzz/" "$corpus"/*
+"$fuzzer" -artifact_prefix="$root/build/fuzz/" -max_total_time=5 -print_final_stats=1 \
+  "$root/build/fuzz/found" "$corpus"
 
 step "processor state calls against its audio thread and other host threads under ThreadSanitizer"
 # Only the processor's tests are built, and only the thread test runs.

@@ -8,10 +8,6 @@ namespace Morlune2
 namespace
 {
 
-// Spare chunks per row beyond what a full line holds: what the lines may
-// write before the supplier comes round after the line has grown.
-constexpr int32_t kSpareChunksPerRow = 4;
-
 int64_t tableSizeFor(int32_t maxLength)
 {
     // A full line, with the frames a run writes ahead, spans at most
@@ -41,15 +37,19 @@ DelayLines::~DelayLines()
     delete[] rowStates;
 }
 
-bool DelayLines::reserve(int32_t rows, int32_t maxLength)
+bool DelayLines::reserve(int32_t rows, int32_t maxLength, int32_t spareFrames)
 {
     const int64_t size = tableSizeFor(maxLength);
     const int64_t newSize = size > tableSize ? size : tableSize;
     const int32_t newCount = rows > rowCount ? rows : rowCount;
+    // One chunk more than the frames need: the one being written.
+    const int32_t spares =
+        (spareFrames > 0 ? (spareFrames + kChunkFrames - 1) >> kChunkShift : 0) + 1;
+    if (!chunks.reserve(static_cast<int32_t>(newCount * (newSize + spares))))
+        return false;
+    spareChunks = spares;
     if (newSize == tableSize && newCount == rowCount)
         return true;
-    if (!chunks.reserve(static_cast<int32_t>(newCount * (newSize + kSpareChunksPerRow))))
-        return false;
     RowState* states = new (std::nothrow) RowState[static_cast<size_t>(newCount)];
     if (states == nullptr)
         return false;
@@ -128,13 +128,13 @@ float* DelayLines::stealChunk(int32_t row, int64_t chunk)
                 continue;
             float* taken = slot;
             slot = nullptr;
-            setSilentBefore((c + 1) << kChunkShift);
+            setSilentBefore((c + 1) * kChunkFrames);
             forgetHolesBefore(silentBefore);
             return taken;
         }
     }
     // Nothing held anywhere: what this chunk would hold reads as silence.
-    setSilentBefore((chunk + 1) << kChunkShift);
+    setSilentBefore((chunk + 1) * kChunkFrames);
     forgetHolesBefore(silentBefore);
     return nullptr;
 }
@@ -282,7 +282,9 @@ void DelayLines::fadeOldest(int32_t rows, int32_t oldLength, const float* ramp, 
                 const Frame end = from < oldest + n ? from : oldest + n;
                 for (int32_t h = 0; h < holeCount; ++h)
                     if (holes[h] >= oldest && holes[h] < end)
-                        at(row, holes[h]) *= gains[holes[h] - oldest];
+                        readOwn(row, holes[h], 1, 0,
+                                [&](float* sample, int32_t, int32_t)
+                                { sample[0] *= gains[holes[h] - oldest]; });
             }
         }
     }
@@ -301,10 +303,19 @@ void DelayLines::setRows(int32_t oldRows, int32_t newRows, int32_t oldLength)
         state.ownFrom = writeFrame;
         state.historyRow = oldRows > 0 ? row % oldRows : -1;
         // Every row reads a hole from its own storage: the new row's holds
-        // what its history row holds there.
-        for (int32_t h = 0; h < holeCount; ++h)
-            if (float* chunk = chunkFor(row, chunkOf(holes[h])))
-                chunk[holes[h] & (kChunkFrames - 1)] = at(state.historyRow, holes[h]);
+        // what its history row holds there. The samples are read first, as
+        // taking a chunk may take one of the history row's.
+        const int32_t count = holeCount;
+        Frame frames[kMaxHoles];
+        float samples[kMaxHoles];
+        for (int32_t h = 0; h < count; ++h)
+        {
+            frames[h] = holes[h];
+            samples[h] = ownSample(state.historyRow, holes[h]);
+        }
+        for (int32_t h = 0; h < count; ++h)
+            if (float* chunk = chunkFor(row, chunkOf(frames[h])))
+                chunk[frames[h] & (kChunkFrames - 1)] = samples[h];
     }
     updateSoundsFrom();
 }
@@ -324,6 +335,12 @@ DelayLines::Frame DelayLines::deadBefore(int32_t row, int32_t rows, int32_t leng
 
 void DelayLines::recycle(int32_t rows, int32_t length, int32_t newFrames)
 {
+    // A hole the line has shortened past is out of it for good.
+    forgetHolesBefore(writeFrame - length);
+    // What the pool keeps is set first, so that chunks a shorter line hands
+    // back leave the engine instead of staying as spares.
+    const int64_t lineChunks = (static_cast<int64_t>(length) >> kChunkShift) + 2;
+    chunks.setWanted(static_cast<int32_t>(rows * (lineChunks + spareChunks)));
     // Enough steps to keep up with the chunks the block has written.
     const int32_t steps = 4 + 2 * (newFrames >> kChunkShift);
     for (int32_t row = 0; row < rowCount; ++row)
@@ -333,8 +350,6 @@ void DelayLines::recycle(int32_t rows, int32_t length, int32_t newFrames)
         for (int32_t step = 0; step < steps && state.oldestChunk < firstLive; ++step)
             dropOldest(row);
     }
-    const int64_t lineChunks = (static_cast<int64_t>(length) >> kChunkShift) + 2;
-    chunks.setWanted(static_cast<int32_t>(rows * (lineChunks + kSpareChunksPerRow)));
 }
 
 float DelayLines::sampleAt(int32_t row, Frame frame) const

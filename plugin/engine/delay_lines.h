@@ -24,6 +24,8 @@ namespace Morlune2
 // Rows are stored in chunks of LineChunkPool::kChunkFrames samples, found
 // through a table per row by frame / kChunkFrames. A chunk comes from the
 // pool when writing first reaches it and goes back once no read can reach it.
+// A frame whose row holds no chunk there (one the pool could not give, or
+// one taken back) reads as silence.
 // Nothing here allocates except reserve; every other call does work bounded
 // by the rows, the frames it is given and the headroom, never by the length.
 class DelayLines
@@ -37,9 +39,11 @@ public:
     DelayLines(const DelayLines&) = delete;
     DelayLines& operator=(const DelayLines&) = delete;
 
-    // Set-up: room for `rows` rows of up to `maxLength` samples. False when
-    // the room could not be had; the rows there are stay as they were.
-    bool reserve(int32_t rows, int32_t maxLength);
+    // Set-up: room for `rows` rows of up to `maxLength` samples, and spare
+    // memory kept ready for `spareFrames` frames per row beyond what the
+    // lines hold. False when the room could not be had; the rows there are
+    // stay as they were.
+    bool reserve(int32_t rows, int32_t maxLength, int32_t spareFrames);
     int32_t reservedRows() const { return rowCount; }
     // The longest line the room holds.
     int32_t maxLength() const;
@@ -86,8 +90,10 @@ public:
     const float* window(int32_t row, Frame start, int32_t count, float* scratch) const
     {
         const int32_t within = static_cast<int32_t>(start & (kChunkFrames - 1));
-        if (start >= rowStates[row].soundsFrom && within + count <= kChunkFrames)
-            return entry(row, chunkOf(start)) + within;
+        const float* chunk = entry(row, chunkOf(start));
+        if (start >= rowStates[row].soundsFrom && within + count <= kChunkFrames &&
+            chunk != nullptr)
+            return chunk + within;
         if (start + count <= silentBefore && !holeWithin(start, start + count))
             return kSilentWindow;
         for (int32_t i = 0; i < count; ++i)
@@ -119,9 +125,11 @@ private:
     {
         return rowStates[row].chunks[chunk & tableMask];
     }
-    float& at(int32_t row, Frame frame) const
+    // The row's own sample at `frame`, 0 where it holds no chunk.
+    float ownSample(int32_t row, Frame frame) const
     {
-        return entry(row, chunkOf(frame))[frame & (kChunkFrames - 1)];
+        const float* chunk = entry(row, chunkOf(frame));
+        return chunk != nullptr ? chunk[frame & (kChunkFrames - 1)] : 0.0f;
     }
     float* chunkFor(int32_t row, int64_t chunk);
     float* stealChunk(int32_t row, int64_t chunk);
@@ -142,7 +150,8 @@ private:
         {
             const int32_t within = static_cast<int32_t>(start & (kChunkFrames - 1));
             const int32_t n = count < kChunkFrames - within ? count : kChunkFrames - within;
-            add(entry(row, chunkOf(start)) + within, offset, n);
+            if (float* chunk = entry(row, chunkOf(start)))
+                add(chunk + within, offset, n);
             start += n;
             offset += n;
             count -= n;
@@ -195,6 +204,7 @@ private:
     RowState* rowStates = nullptr;
     int32_t rowCount = 0;
     int64_t tableSize = 0;
+    int32_t spareChunks = 1; // per row
     int64_t tableMask = 0;
     Frame writeFrame = 0;
     Frame silentBefore = 0;

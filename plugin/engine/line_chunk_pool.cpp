@@ -143,6 +143,11 @@ void LineChunkPool::release(float* chunk)
 void LineChunkPool::setWanted(int32_t chunks)
 {
     wantedChunks.store(chunks, std::memory_order_relaxed);
+    // Spares beyond it leave too, a bounded number per call.
+    constexpr int32_t kMaxReleased = 16;
+    for (int32_t n = 0; n < kMaxReleased && spareCount > 0 && held() > chunks; ++n)
+        release(spares[--spareCount]);
+    publishHeld();
 }
 
 void LineChunkPool::publishHeld()

@@ -15,7 +15,7 @@ namespace Morlune2
 //
 // Chunks held by the lines or kept as spares count against `wanted`, which
 // the lines set to what they need; the supplier brings the spares up to it,
-// and chunks given back beyond it leave the engine.
+// and chunks given back or spare beyond it leave the engine.
 class LineChunkPool
 {
 public:
@@ -49,7 +49,7 @@ private:
     // A queue with one thread pushing and one popping, of fixed length.
     struct ChunkQueue
     {
-        static constexpr uint32_t kLength = 256;
+        static constexpr uint32_t kLength = 1024;
         bool push(float* chunk);
         float* pop();
         uint32_t size() const;

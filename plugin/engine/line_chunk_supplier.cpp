@@ -25,15 +25,22 @@ struct Supplier
     std::vector<LineChunkPool*> pools;
     std::thread thread;
     bool stopping = false;
+    int holds = 0;
+
+    void round()
+    {
+        for (LineChunkPool* pool : pools)
+            pool->supply();
+    }
 
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping)
         {
-            for (LineChunkPool* pool : pools)
-                pool->supply();
-            wake.wait_for(lock, std::chrono::milliseconds(2));
+            if (holds == 0)
+                round();
+            wake.wait_for(lock, kRoundInterval);
         }
     }
 };
@@ -72,6 +79,27 @@ void detach(LineChunkPool& pool)
     lock.lock();
     s.stopping = false;
     s.wake.notify_all();
+}
+
+Hold::Hold()
+{
+    Supplier& s = supplier();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.holds;
+}
+
+Hold::~Hold()
+{
+    Supplier& s = supplier();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    --s.holds;
+}
+
+void runRound()
+{
+    Supplier& s = supplier();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.round();
 }
 
 } // namespace LineChunkSupplier

@@ -1,6 +1,7 @@
 #include "tap_delay_engine.h"
 
 #include "array_helpers.h"
+#include "line_chunk_supplier.h"
 #include "note_values.h"
 
 #include <algorithm>
@@ -16,6 +17,17 @@ namespace
 // value (16 dotted sixteenths, 6 beats) at 20 bpm. Every tempo from 20 bpm up
 // gives every note value its full time; only slower ones are held.
 constexpr float kMaxTapTimeMs = 18000.0f;
+
+// Realtime, the lines keep memory ready for what a host that processes this
+// many times faster than real time writes while the supplier is at its
+// longest gap.
+constexpr float kRealtimeSpeedLimit = 10.0f;
+
+int32_t spareFramesAt(float sampleRate)
+{
+    const float gapSeconds = static_cast<float>(LineChunkSupplier::kLongestGap.count()) * 0.001f;
+    return static_cast<int32_t>(sampleRate * (kRealtimeSpeedLimit * gapSeconds));
+}
 
 // Truncates a plain list index, clamping it (and NaN) to 0..limit first.
 int32_t truncIndex(float index, int32_t limit)
@@ -102,7 +114,7 @@ void TapDelayEngine::setSampleRate(float rate)
     buildCrossfadeCurve();
     buildFadeRamp();
     if (!delayLines.pool().live())
-        delayLines.reserve(inputChannels, maxLineLength());
+        delayLines.reserve(inputChannels, maxLineLength(), spareFramesAt(sampleRate));
     if (rateChanged)
     {
         // Spacing and predelay were derived at the old rate. A rate changes only
@@ -162,7 +174,7 @@ void TapDelayEngine::setInputChannels(int32_t count)
     requestedInputChannels = count > 0 ? count : 0;
     reservePeaks(inputPeaks, inputPeakRoom, requestedInputChannels);
     if (requestedInputChannels > delayLines.reservedRows() && !delayLines.pool().live())
-        delayLines.reserve(requestedInputChannels, maxLineLength());
+        delayLines.reserve(requestedInputChannels, maxLineLength(), spareFramesAt(sampleRate));
     resizeDelayLines();
 }
 

@@ -53,10 +53,12 @@ public:
 
     // While on, the engine runs on an audio thread: no call allocates, frees
     // or waits, and the delay lines take their memory from a background
-    // supplier; channel counts beyond those set while off are limited to
-    // them. Off, calls allocate what they need where they are. The owner
-    // switches it while no block runs (the processor: when it is activated
-    // and deactivated); switching on fills the lines' spare memory first.
+    // supplier, which keeps ahead of up to ten times real time; channel
+    // counts beyond those set while off are limited to them. Off, calls
+    // allocate what they need where they are, so the lines never lack memory:
+    // the mode for a render not bound to real time. The owner switches it
+    // while no block runs (the processor: when it is activated and
+    // deactivated); switching on fills the lines' spare memory first.
     void setRealtime(bool on);
 
     // Note-value tables; an index outside its table is clamped to it.

@@ -210,8 +210,9 @@ tresult PLUGIN_API EffProcessor::setActive(TBool state)
             ;
         std::copy(liveValues, liveValues + kNumStateValues, lastLive.values);
         lastLive.loadNumber = appliedLoadNumber;
-        // From here on the engine runs on the audio thread.
-        engine.setRealtime(true);
+        // From here on the engine runs on the audio thread; an offline
+        // render may wait for memory, so the lines take it where they are.
+        engine.setRealtime(processSetup.processMode != kOffline);
         processorActive = true;
     }
     else

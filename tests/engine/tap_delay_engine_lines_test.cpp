@@ -1,5 +1,6 @@
 #include "engine_pair.h"
 #include "engine_test_helpers.h"
+#include "line_chunk_supplier.h"
 #include "param_ids.h"
 #include "per_frame_reference.h"
 #include "tap_delay_engine.h"
@@ -8,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace Morlune2
@@ -195,6 +197,34 @@ TEST(TapDelayEngineLines, TimingChangesDuringBypassKeepTheDocumentedOutput)
     runScenario(pair, 2, frame + 44100 * 4, 256, steps);
 }
 
+// Bypassed, the sample held at the write position also lands on the oldest
+// frame of the line; a lower rate then shortens the line past that frame,
+// whose memory goes back, and a third channel takes its history from the
+// first row. The new row reads what the old rows hold, silence included.
+TEST(TapDelayEngineLines, ChannelAddedAfterBypassedRateChangesKeepsTheDocumentedOutput)
+{
+    EnginePair pair;
+    pair.change(
+        [](TapDelayEngine& e)
+        {
+            e.setInputChannels(2);
+            e.setOutputChannels(3);
+            e.setBypass(true);
+            e.setSampleRate(96000.0f);
+        });
+    Noise noise;
+    pair.run(noise.next(2, 512), 512, 3);
+    pair.change([](TapDelayEngine& e) { e.setSampleRate(44100.0f); });
+    pair.run(noise.next(2, 512), 512, 3);
+    pair.change([](TapDelayEngine& e) { e.setInputChannels(3); });
+    for (int32_t b = 0; b < 4; ++b)
+        pair.run(noise.next(3, 512), 512, 3);
+    pair.change([](TapDelayEngine& e) { e.setBypass(false); });
+    for (int32_t b = 0; b < 4; ++b)
+        pair.run(noise.next(3, 512), 512, 3);
+    expectSameLines(pair.blocks, pair.lines);
+}
+
 // A new processing set-up while the lines hold history: the timing follows
 // the rate, the lines keep their samples.
 TEST(TapDelayEngineLines, SampleRateChangesKeepTheDocumentedOutput)
@@ -208,51 +238,122 @@ TEST(TapDelayEngineLines, SampleRateChangesKeepTheDocumentedOutput)
 }
 
 // Realtime, the lines take their memory from the supplier thread as they
-// fill after growing to 102 s: played at fifty times real time, nothing is
-// missing, the output is that of an engine that allocates where it is, and
-// once the lines are short again their memory goes back.
-TEST(TapDelayEngineLines, RealtimeLinesGetTheirMemoryFromTheSupplier)
+// fill after growing from 1.85 s to 17.15 s. The supplier runs only as often
+// as the lines count on, once in its longest gap, while the host plays ten
+// times faster than real time, and the growth comes right after a round:
+// nothing is missing, the output is that of an engine that allocates where
+// it is, and once the lines are short again their memory goes back.
+// Before it is needed, the supplier has no way to know what a line's growth
+// will ask for, so the rate sets how much the lines keep ready.
+class RealtimeLinesTest : public testing::TestWithParam<float>
 {
+};
+
+TEST_P(RealtimeLinesTest, GetTheirMemoryFromTheSupplierAtTenTimesRealTime)
+{
+    const float rate = GetParam();
+    const LineChunkSupplier::Hold hold;
     TapDelayEngine realtime;
     TapDelayEngine allocating;
     for (TapDelayEngine* e : {&realtime, &allocating})
-        prepareSixteenTaps(*e, 48000.0f, 2, true, 100.0f, 120.0f);
+        prepareSixteenTaps(*e, rate, 2, false, 100.0f, 120.0f);
     realtime.setRealtime(true);
 
     Noise noise;
-    const int32_t block = 256;
-    const auto blockTime = std::chrono::microseconds(1000000 * block / 48000 / 50);
-    auto play = [&](int32_t seconds)
+    const int32_t block = 512;
+    const auto gap = std::chrono::duration<double>(LineChunkSupplier::kLongestGap);
+    const auto framesPerRound = static_cast<int64_t>(10.0 * gap.count() * rate);
+    int64_t sinceRound = 0;
+    auto play = [&](float seconds)
     {
-        for (int32_t b = 0; b < seconds * 48000 / block; ++b)
+        const auto blocks = static_cast<int32_t>(seconds * rate / static_cast<float>(block));
+        for (int32_t b = 0; b < blocks; ++b)
         {
-            const auto start = std::chrono::steady_clock::now();
             const Buffers& in = noise.next(2, block);
             Buffers outRealtime(2, block);
             Buffers outInline(2, block);
             realtime.processBlock(nullptr, in.in(), outRealtime.out(), block);
             allocating.processBlock(nullptr, in.in(), outInline.out(), block);
             ASSERT_EQ(outRealtime.data, outInline.data) << "block " << b;
-            std::this_thread::sleep_until(start + blockTime);
+            sinceRound += block;
+            if (sinceRound + block > framesPerRound)
+            {
+                LineChunkSupplier::runRound();
+                sinceRound = 0;
+            }
         }
     };
-    play(1);
+    auto setDelayTime = [&](float ms)
+    {
+        for (TapDelayEngine* e : {&realtime, &allocating})
+            e->applyParameter(kDelayTimeId, ms);
+    };
+    play(2.5f);
+    ASSERT_FALSE(HasFatalFailure());
     const int32_t shortHeld = PerFrameReference::inner(realtime).heldChunks;
 
-    for (TapDelayEngine* e : {&realtime, &allocating})
-        e->setTempo(40.0f, 4, 4);
-    play(30);
+    LineChunkSupplier::runRound();
+    sinceRound = 0;
+    setDelayTime(1000.0f);
+    play(2.0f);
+    ASSERT_FALSE(HasFatalFailure());
     const InnerState grown = PerFrameReference::inner(realtime);
-    ASSERT_EQ(grown.lineLength, 7200 + 17 * 288000);
+    const auto headroom = static_cast<int32_t>(0.15f * rate);
+    ASSERT_EQ(grown.lineLength, headroom + 17 * static_cast<int32_t>(rate));
     EXPECT_EQ(grown.silentUntil, PerFrameReference::inner(allocating).silentUntil);
-    EXPECT_GT(grown.heldChunks, 2 * 30 * 48000 / LineChunkPool::kChunkFrames);
+    EXPECT_GT(grown.heldChunks, static_cast<int32_t>(2 * 2 * rate) / LineChunkPool::kChunkFrames);
 
+    // Back to short spacings; the tempo fade lays the lines out for them.
+    setDelayTime(100.0f);
     for (TapDelayEngine* e : {&realtime, &allocating})
-        e->setTempo(120.0f, 4, 4);
-    play(3);
-    EXPECT_LE(PerFrameReference::inner(realtime).heldChunks, shortHeld + 4);
+        e->setTempo(90.0f, 4, 4);
+    play(1.0f);
+    EXPECT_LE(PerFrameReference::inner(realtime).heldChunks, shortHeld);
     realtime.setRealtime(false);
 }
+
+// Realtime with a supplier that never comes round, as in a process forked
+// from the host, whose threads stay behind: the growing lines outrun their
+// memory and take their own oldest chunks, and the bypass then holds its
+// sample on frames that have no memory. Growing further fades those frames,
+// and the echoes that come back read them: as silence, never through a
+// missing chunk.
+TEST(TapDelayEngineLines, OutrunLinesReadSilenceWhereTheyHadNoMemory)
+{
+    const LineChunkSupplier::Hold hold;
+    TapDelayEngine engine;
+    prepareSixteenTaps(engine, 48000.0f, 2, false, 100.0f, 120.0f);
+    engine.setRealtime(true);
+    Noise noise;
+    auto play = [&](int32_t blocks)
+    {
+        for (int32_t b = 0; b < blocks; ++b)
+        {
+            Buffers out(2, 512);
+            engine.processBlock(nullptr, noise.next(2, 512).in(), out.out(), 512);
+            for (const auto& channel : out.data)
+                for (const float sample : channel)
+                    ASSERT_TRUE(std::isfinite(sample));
+        }
+    };
+    engine.applyParameter(kDelayTimeId, 400.0f);
+    play(300);
+    ASSERT_GT(PerFrameReference::inner(engine).silentUntil, 0) << "the lines never ran out";
+    engine.setBypass(true);
+    play(10);
+    engine.applyParameter(kDelayTimeId, 700.0f);
+    play(2);
+    engine.applyParameter(kDelayTimeId, 1000.0f);
+    play(2);
+    engine.setBypass(false);
+    play(400);
+    engine.setRealtime(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(TapDelayEngineLines, RealtimeLinesTest,
+                         testing::Values(48000.0f, 192000.0f),
+                         [](const testing::TestParamInfo<float>& info)
+                         { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
 
 } // namespace
 } // namespace Morlune2

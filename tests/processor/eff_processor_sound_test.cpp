@@ -1,5 +1,6 @@
 #include "test_host.h"
 
+#include "line_chunk_supplier.h"
 #include "param_ids.h"
 #include "param_table.h"
 
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -219,6 +221,57 @@ TEST(EffProcessorSound, FreeTimesSentAfterTheSyncSwitchSetTheEchoes)
     host.processBlock(kBlockSamples, {{kDelaySyncId, 0.0}, {kDelayTimeId, kDelay300Ms}}, 0.0f);
     // Predelay "auto": the first tap one spacing after the dry sound.
     EXPECT_EQ(firstEchoFrame(impulseResponse(host, 20000)), samplesOf(300.0f));
+}
+
+// Right after the lines grow to 34 s (2 s spacings), an impulse at 0.5 s,
+// rendered in both process modes with the supplier of line memory held, as
+// when a render runs far ahead of it. Offline, the lines take their memory
+// where they are: every echo sounds, bit for bit as in a realtime render
+// whose supplier comes round after every block.
+TEST(EffProcessorSound, OfflineRenderNeverLacksLineMemory)
+{
+    const LineChunkSupplier::Hold hold;
+    constexpr int32 kImpulseFrame = 22050;
+    constexpr int32 kSpacingFrames = 88200;
+    constexpr int32 kBlocks = 9 * 44100 / kBlockSamples;
+    auto render = [&](ProcessModes mode, bool supplied)
+    {
+        TestHost host(BlockRoute::kHostQueue, mode);
+        host.setTempo(120.0);
+        host.processBlock(kBlockSamples,
+                          joined({{kPredelaySyncId, 0.0},
+                                  {kPredelayTimeId, 0.0},
+                                  {kDelayNumeratorId, normalizedOf(kDelayNumeratorId, 16.0f)},
+                                  {kDelayDenominatorId, normalizedOf(kDelayDenominatorId, 1.0f)},
+                                  {kDelaySyncId, 1.0}},
+                                 tapStates("1111000000000000")),
+                          0.0f);
+        std::vector<float> out;
+        std::vector<float> input(kBlockSamples, 0.0f);
+        for (int32 block = 1; block < kBlocks; ++block)
+        {
+            const int32 first = block * kBlockSamples;
+            std::fill(input.begin(), input.end(), 0.0f);
+            if (kImpulseFrame >= first && kImpulseFrame < first + kBlockSamples)
+                input[static_cast<size_t>(kImpulseFrame - first)] = 1.0f;
+            host.processInput(input);
+            out.insert(out.end(), host.output(0), host.output(0) + kBlockSamples);
+            if (supplied)
+                LineChunkSupplier::runRound();
+        }
+        return out;
+    };
+    const std::vector<float> reference = render(kRealtime, true);
+    for (int32 echo = 1; echo <= 4; ++echo)
+        ASSERT_GT(std::fabs(reference[static_cast<size_t>(kImpulseFrame - kBlockSamples +
+                                                          echo * kSpacingFrames)]),
+                  0.01f)
+            << "echo " << echo;
+    const std::vector<float> offline = render(kOffline, false);
+    ASSERT_EQ(offline.size(), reference.size());
+    const auto differs = std::mismatch(offline.begin(), offline.end(), reference.begin());
+    EXPECT_TRUE(differs.first == offline.end())
+        << "differs from frame " << (differs.first - offline.begin()) + kBlockSamples;
 }
 
 // The dry level and the first echo of an impulse response.

@@ -68,7 +68,7 @@ tresult PLUGIN_API TestPeer::notify(IMessage* message)
     return kResultTrue;
 }
 
-TestHost::TestHost(BlockRoute route)
+TestHost::TestHost(BlockRoute route, ProcessModes processMode)
     : effProcessor(owned(new EffProcessor)), dataExchange(owned(new TestDataExchange)),
       peer(owned(new TestPeer))
 {
@@ -79,7 +79,7 @@ TestHost::TestHost(BlockRoute route)
     effProcessor->connect(peer);
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     effProcessor->setBusArrangements(&stereo, 1, &stereo, 1);
-    ProcessSetup setup{kRealtime, kSample32, kMaxBlockSamples, kSampleRate};
+    ProcessSetup setup{processMode, kSample32, kMaxBlockSamples, kSampleRate};
     effProcessor->setupProcessing(setup);
     effProcessor->setActive(true);
     effProcessor->setProcessing(true);

@@ -79,15 +79,17 @@ enum class BlockRoute
 };
 
 // Drives one EffProcessor the way a host does: initialize, connect, stereo
-// arrangement, set-up at 44100 Hz, activation, then blocks of audio with
-// parameter queues, and state calls through memory streams.
+// arrangement, set-up at 44100 Hz in the given process mode, activation, then
+// blocks of audio with parameter queues, and state calls through memory
+// streams.
 class TestHost
 {
 public:
     static constexpr int32 kMaxBlockSamples = 4096;
     static constexpr double kSampleRate = 44100.0;
 
-    explicit TestHost(BlockRoute route = BlockRoute::kHostQueue);
+    explicit TestHost(BlockRoute route = BlockRoute::kHostQueue,
+                      ProcessModes processMode = kRealtime);
     ~TestHost();
 
     EffProcessor& processor() { return *effProcessor; }
