@@ -167,9 +167,18 @@ tresult PLUGIN_API EffController::getParamValueByString(ParamID tag, TChar* stri
 
 tresult PLUGIN_API EffController::setParamNormalized(ParamID tag, ParamValue value)
 {
+    // The editor's control under the mouse answers the change it is told of
+    // by setting the same parameter again, and the editor would report that
+    // echo as a second edit of the value: it is refused.
+    if (tag == tagBeingSet)
+        return kResultFalse;
     if (std::isnan(value))
         value = 0.;
-    return EditControllerEx1::setParamNormalized(tag, value);
+    const ParamID outerTag = tagBeingSet;
+    tagBeingSet = tag;
+    const tresult result = EditControllerEx1::setParamNormalized(tag, value);
+    tagBeingSet = outerTag;
+    return result;
 }
 
 IPlugView* PLUGIN_API EffController::createView(FIDString name)
@@ -184,6 +193,18 @@ IPlugView* PLUGIN_API EffController::createView(FIDString name)
     {
         return nullptr;
     }
+}
+
+// A host's edit of a parameter needs no preparation: its values arrive
+// through setParamNormalized as any other.
+tresult PLUGIN_API EffController::beginEditFromHost(ParamID paramID)
+{
+    return getParameterObject(paramID) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API EffController::endEditFromHost(ParamID paramID)
+{
+    return getParameterObject(paramID) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API EffController::getMidiControllerAssignment(int32 busIndex, int16 /*channel*/,

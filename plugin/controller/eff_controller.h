@@ -21,6 +21,7 @@ namespace MyCompanyName
 // its message sub-controllers, and turns the processor's meter blocks into
 // meters, displays and mirrored parameter edits.
 class EffController : public Steinberg::Vst::EditControllerEx1,
+                      public Steinberg::Vst::IEditControllerHostEditing,
                       public Steinberg::Vst::IMidiMapping,
                       public VSTGUI::VST3EditorDelegate,
                       public Steinberg::Vst::IDataExchangeReceiver
@@ -58,6 +59,12 @@ public:
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
+    // IEditControllerHostEditing: hosts that list only automatable and read-only
+    // parameters without it (Ardour) thereby list the switches, menus and
+    // commands that the editor edits too.
+    Steinberg::tresult PLUGIN_API beginEditFromHost(Steinberg::Vst::ParamID paramID) override;
+    Steinberg::tresult PLUGIN_API endEditFromHost(Steinberg::Vst::ParamID paramID) override;
+
     // IMidiMapping
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
         Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -92,6 +99,7 @@ public:
 
     DEFINE_INTERFACES
     DEF_INTERFACE(Steinberg::Vst::IDataExchangeReceiver)
+    DEF_INTERFACE(Steinberg::Vst::IEditControllerHostEditing)
     DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
     END_DEFINE_INTERFACES(EditControllerEx1)
     REFCOUNT_METHODS(EditControllerEx1)
@@ -117,6 +125,8 @@ private:
     MeterBlockPolling meterBlockPolling;
     // fast input L, R, output L, R, then the same four slow
     float meterValues[kNumMeters] = {};
+    // The parameter whose change setParamNormalized is announcing.
+    Steinberg::Vst::ParamID tagBeingSet = Steinberg::Vst::kNoParamId;
     std::vector<MessageController*> messageControllers;
     Steinberg::Vst::String128 messageText = {};
 };
