@@ -106,9 +106,16 @@ tresult PLUGIN_API EffController::setComponentState(IBStream* state)
         values[i] = table.defaultNormalized(stateValueId(i));
     readProcessorState(state, table, values);
     const int32 setOffset = switchIsOn(values[kABId]) ? kSetBOffset : 0;
+    float shown[kSetLastId + 1];
     for (int32 id = kABId; id <= kSetLastId; ++id)
-        setParamNormalized(static_cast<ParamID>(id),
-                           values[id < kSetFirstId ? id : id + setOffset]);
+    {
+        shown[id] = values[id < kSetFirstId ? id : id + setOffset];
+        setParamNormalized(static_cast<ParamID>(id), shown[id]);
+    }
+    // Hosts read every value back after a load and send it to the processor:
+    // a menu left behind would reset its numerator.
+    followNumeratorMenu(kPredelayNumeratorId, kPredelayNumeratorMenuId, shown);
+    followNumeratorMenu(kDelayNumeratorId, kDelayNumeratorMenuId, shown);
     return kResultOk;
 }
 

@@ -207,9 +207,11 @@ TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
         state[kABId] = ab;
         state[kBypassId] = 1.0f;
         state[kEditTapsId] = 1.0f;
-        state[kDelayTimeId] = 0.25f;               // set A
-        state[kDelayTimeId + kSetBOffset] = 0.75f; // set B
-        state[kTapActiveEditLastId] = 1.0f;        // set A
+        state[kDelayTimeId] = 0.25f;                   // set A
+        state[kDelayTimeId + kSetBOffset] = 0.75f;     // set B
+        state[kTapActiveEditLastId] = 1.0f;            // set A
+        state[kDelayNumeratorId + kSetBOffset] = 0.5f; // set B: "8"
+        state[kPredelayNumeratorId] = 3.0f / 17.0f;    // set A: "2"
         IPtr<MemoryStream> stream = owned(new MemoryStream);
         ASSERT_TRUE(writeProcessorState(stream, state));
         stream->seek(0, IBStream::kIBSeekSet, nullptr);
@@ -221,6 +223,11 @@ TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
         EXPECT_FLOAT_EQ(static_cast<float>(value(kDelayTimeId)), ab < 0.5f ? 0.25f : 0.75f);
         EXPECT_EQ(value(kTapActiveEditLastId), ab < 0.5f ? 1.0 : 0.0);
         EXPECT_FLOAT_EQ(static_cast<float>(value(kDryWetId)), table.defaultNormalized(kDryWetId));
+        // hosts read the menus back and send them on to the processor
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kDelayNumeratorMenuId)),
+                        ab < 0.5f ? table.defaultNormalized(kDelayNumeratorId) : 0.5f);
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kPredelayNumeratorMenuId)),
+                        ab < 0.5f ? 3.0f / 17.0f : table.defaultNormalized(kPredelayNumeratorId));
     }
     EXPECT_TRUE(edits().empty());
 }
