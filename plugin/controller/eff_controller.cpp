@@ -188,6 +188,41 @@ tresult PLUGIN_API EffController::setParamNormalized(ParamID tag, ParamValue val
     return result;
 }
 
+tresult EffController::performEdit(ParamID tag, ParamValue valueNormalized)
+{
+    if (tag >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
+        tag <= static_cast<ParamID>(kPasteId))
+    {
+        const uint64_t bit = uint64_t{1} << tag;
+        if (switchIsOn(valueNormalized))
+        {
+            pressesSent |= bit;
+        }
+        else if (pressesSent & bit)
+        {
+            releasesHeld |= bit;
+            return kResultOk;
+        }
+    }
+    return EditControllerEx1::performEdit(tag, valueNormalized);
+}
+
+void EffController::releaseCommands(uint64_t commands)
+{
+    for (ParamID id = kRearrangeTapTimingsId; id <= static_cast<ParamID>(kPasteId); ++id)
+    {
+        const uint64_t bit = uint64_t{1} << id;
+        if ((commands & pressesSent & bit) == 0)
+            continue;
+        pressesSent &= ~bit;
+        if (releasesHeld & bit)
+        {
+            releasesHeld &= ~bit;
+            EditControllerEx1::performEdit(id, 0.);
+        }
+    }
+}
+
 IPlugView* PLUGIN_API EffController::createView(FIDString name)
 {
     if (!name || std::strcmp(name, ViewType::kEditor) != 0)
@@ -250,6 +285,8 @@ void EffController::didOpen(VSTGUI::VST3Editor* /*editor*/)
 
 void EffController::willClose(VSTGUI::VST3Editor* /*editor*/)
 {
+    // no meter block may come to tell of the runs
+    releaseCommands(pressesSent);
     meterBlockPolling.editorClosed();
 }
 

@@ -552,6 +552,7 @@ void EffProcessor::applyNumeratorMenu(int32 menu, float value)
 
 void EffProcessor::runCommand(int32 id)
 {
+    commandsRun |= uint64{1} << id;
     switch (id)
     {
     case kRearrangeTapTimingsId:
@@ -651,7 +652,8 @@ void EffProcessor::sendMeterBlock()
     block.tapSpacingSamples = engine.editedTapSet().spacingSamples;
     block.predelaySamples = engine.editedTapSet().predelaySamples;
     block.reserved = 0;
-    block.changedMask = 0;
+    block.changedMask = commandsRun;
+    commandsRun = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)
     {
         const float value = liveValueOf(id);

@@ -105,7 +105,7 @@ private:
 TEST_F(EffControllerTest, AnEditReachesTheHostOnceThoughTheEditedControlEchoesIt)
 {
     UpdateHandler::instance();
-    for (ParamID id : {kRearrangeTapsId, kDryWetId})
+    for (ParamID id : {kABId, kDryWetId})
     {
         edits().clear();
         {

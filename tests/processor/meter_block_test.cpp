@@ -94,7 +94,7 @@ TEST(MeterBlock, WithoutAFreeBlockTimeAndChangesWaitForTheNextOne)
     ASSERT_EQ(host.exchange().numSent, sent + 1);
     const MeterBlock& late = host.exchange().lastSent;
     EXPECT_NEAR(late.elapsedSeconds, blocks * kBlockSeconds, 1e-5f);
-    EXPECT_EQ(late.changedMask, uint64{1} << kABId);
+    EXPECT_EQ(late.changedMask, (uint64{1} << kABId) | (uint64{1} << kPasteId));
 
     const auto next = host.nextMeterBlock();
     ASSERT_TRUE(next);
