@@ -106,9 +106,16 @@ tresult PLUGIN_API EffController::setComponentState(IBStream* state)
         values[i] = table.defaultNormalized(stateValueId(i));
     readProcessorState(state, table, values);
     const int32 setOffset = switchIsOn(values[kABId]) ? kSetBOffset : 0;
+    float shown[kSetLastId + 1];
     for (int32 id = kABId; id <= kSetLastId; ++id)
-        setParamNormalized(static_cast<ParamID>(id),
-                           values[id < kSetFirstId ? id : id + setOffset]);
+    {
+        shown[id] = values[id < kSetFirstId ? id : id + setOffset];
+        setParamNormalized(static_cast<ParamID>(id), shown[id]);
+    }
+    // Hosts read every value back after a load and send it to the processor:
+    // a menu left behind would reset its numerator.
+    followNumeratorMenu(kPredelayNumeratorId, kPredelayNumeratorMenuId, shown);
+    followNumeratorMenu(kDelayNumeratorId, kDelayNumeratorMenuId, shown);
     return kResultOk;
 }
 
@@ -167,9 +174,53 @@ tresult PLUGIN_API EffController::getParamValueByString(ParamID tag, TChar* stri
 
 tresult PLUGIN_API EffController::setParamNormalized(ParamID tag, ParamValue value)
 {
+    // The editor's control under the mouse answers the change it is told of
+    // by setting the same parameter again, and the editor would report that
+    // echo as a second edit of the value: it is refused.
+    if (tag == tagBeingSet)
+        return kResultFalse;
     if (std::isnan(value))
         value = 0.;
-    return EditControllerEx1::setParamNormalized(tag, value);
+    const ParamID outerTag = tagBeingSet;
+    tagBeingSet = tag;
+    const tresult result = EditControllerEx1::setParamNormalized(tag, value);
+    tagBeingSet = outerTag;
+    return result;
+}
+
+tresult EffController::performEdit(ParamID tag, ParamValue valueNormalized)
+{
+    if (tag >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
+        tag <= static_cast<ParamID>(kPasteId))
+    {
+        const uint64_t bit = uint64_t{1} << tag;
+        if (switchIsOn(valueNormalized))
+        {
+            pressesSent |= bit;
+        }
+        else if (pressesSent & bit)
+        {
+            releasesHeld |= bit;
+            return kResultOk;
+        }
+    }
+    return EditControllerEx1::performEdit(tag, valueNormalized);
+}
+
+void EffController::releaseCommands(uint64_t commands)
+{
+    for (ParamID id = kRearrangeTapTimingsId; id <= static_cast<ParamID>(kPasteId); ++id)
+    {
+        const uint64_t bit = uint64_t{1} << id;
+        if ((commands & pressesSent & bit) == 0)
+            continue;
+        pressesSent &= ~bit;
+        if (releasesHeld & bit)
+        {
+            releasesHeld &= ~bit;
+            EditControllerEx1::performEdit(id, 0.);
+        }
+    }
 }
 
 IPlugView* PLUGIN_API EffController::createView(FIDString name)
@@ -184,6 +235,18 @@ IPlugView* PLUGIN_API EffController::createView(FIDString name)
     {
         return nullptr;
     }
+}
+
+// A host's edit of a parameter needs no preparation: its values arrive
+// through setParamNormalized as any other.
+tresult PLUGIN_API EffController::beginEditFromHost(ParamID paramID)
+{
+    return getParameterObject(paramID) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API EffController::endEditFromHost(ParamID paramID)
+{
+    return getParameterObject(paramID) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API EffController::getMidiControllerAssignment(int32 busIndex, int16 /*channel*/,
@@ -222,6 +285,8 @@ void EffController::didOpen(VSTGUI::VST3Editor* /*editor*/)
 
 void EffController::willClose(VSTGUI::VST3Editor* /*editor*/)
 {
+    // no meter block may come to tell of the runs
+    releaseCommands(pressesSent);
     meterBlockPolling.editorClosed();
 }
 

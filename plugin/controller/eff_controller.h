@@ -21,6 +21,7 @@ namespace MyCompanyName
 // its message sub-controllers, and turns the processor's meter blocks into
 // meters, displays and mirrored parameter edits.
 class EffController : public Steinberg::Vst::EditControllerEx1,
+                      public Steinberg::Vst::IEditControllerHostEditing,
                       public Steinberg::Vst::IMidiMapping,
                       public VSTGUI::VST3EditorDelegate,
                       public Steinberg::Vst::IDataExchangeReceiver
@@ -58,6 +59,18 @@ public:
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
+    // EditController: the host hears a command button's press at once and its
+    // release once the processor has run the command. A host that puts both
+    // values into one block keeps only the release, and the press is lost.
+    Steinberg::tresult performEdit(Steinberg::Vst::ParamID tag,
+                                   Steinberg::Vst::ParamValue valueNormalized) override;
+
+    // IEditControllerHostEditing: hosts that list only automatable and read-only
+    // parameters without it (Ardour) thereby list the switches, menus and
+    // commands that the editor edits too.
+    Steinberg::tresult PLUGIN_API beginEditFromHost(Steinberg::Vst::ParamID paramID) override;
+    Steinberg::tresult PLUGIN_API endEditFromHost(Steinberg::Vst::ParamID paramID) override;
+
     // IMidiMapping
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
         Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -92,6 +105,7 @@ public:
 
     DEFINE_INTERFACES
     DEF_INTERFACE(Steinberg::Vst::IDataExchangeReceiver)
+    DEF_INTERFACE(Steinberg::Vst::IEditControllerHostEditing)
     DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
     END_DEFINE_INTERFACES(EditControllerEx1)
     REFCOUNT_METHODS(EditControllerEx1)
@@ -109,6 +123,9 @@ private:
     void followNumeratorMenu(Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
                              const float* values);
 
+    // Sends the releases held back for the commands whose bits are set.
+    void releaseCommands(uint64_t commands);
+
     // Asks the processor for its waiting meter blocks where the host
     // carries them as messages.
     void pollMeterBlocks();
@@ -117,6 +134,12 @@ private:
     MeterBlockPolling meterBlockPolling;
     // fast input L, R, output L, R, then the same four slow
     float meterValues[kNumMeters] = {};
+    // Bit id: the press of that command went to the host and the processor
+    // has not yet told of its run; its release waits.
+    uint64_t pressesSent = 0;
+    uint64_t releasesHeld = 0;
+    // The parameter whose change setParamNormalized is announcing.
+    Steinberg::Vst::ParamID tagBeingSet = Steinberg::Vst::kNoParamId;
     std::vector<MessageController*> messageControllers;
     Steinberg::Vst::String128 messageText = {};
 };

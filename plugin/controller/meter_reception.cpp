@@ -122,6 +122,7 @@ void EffController::advanceMeters(const MeterBlock& block)
 // Only registered parameters are reported, with the value the parameter holds.
 void EffController::mirrorChangedValues(const MeterBlock& block)
 {
+    releaseCommands(block.changedMask);
     for (int k = 0; k < MeterBlock::kNumValues; ++k)
     {
         if ((block.changedMask & (uint64_t{1} << k)) == 0)

@@ -27,6 +27,18 @@ namespace
 constexpr DataExchangeBlock kInvalidBlock{nullptr, 0, InvalidDataExchangeBlockID};
 constexpr float kNotToldYet = -1.0f; // differs from every normalized value
 
+// Each numerator menu lists its numerator's entries in the same order, so the
+// two share their normalized values.
+struct NumeratorMenu
+{
+    int32 menuId;
+    int32 numeratorId;
+};
+constexpr NumeratorMenu kNumeratorMenus[EffProcessor::kNumNumeratorMenus] = {
+    {kPredelayNumeratorMenuId, kPredelayNumeratorId},
+    {kDelayNumeratorMenuId, kDelayNumeratorId},
+};
+
 // Float comparison where a NaN on either side counts as no difference.
 bool differ(float a, float b)
 {
@@ -105,6 +117,8 @@ EffProcessor::EffProcessor()
         // tells it every value
         hostValues[id] = kNotToldYet;
     }
+    for (float& value : hostMenuValues)
+        value = kNotToldYet;
     selectActiveSet();
 }
 
@@ -476,9 +490,9 @@ void EffProcessor::applyParameterChanges(IParameterChanges& changes)
         else if (id <= static_cast<ParamID>(kSetLastId))
             applySetValue(static_cast<int32>(id), value);
         else if (id == static_cast<ParamID>(kPredelayNumeratorMenuId))
-            applyNumeratorMenu(kPredelayNumeratorId, value);
+            applyNumeratorMenu(0, value);
         else if (id == static_cast<ParamID>(kDelayNumeratorMenuId))
-            applyNumeratorMenu(kDelayNumeratorId, value);
+            applyNumeratorMenu(1, value);
         else if (id >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
                  id <= static_cast<ParamID>(kPasteId) && holdsPress(*queue))
             runCommand(static_cast<int32>(id));
@@ -529,14 +543,17 @@ void EffProcessor::applySetValue(int32 id, float value)
     engine.applyParameter(id, plain);
 }
 
-void EffProcessor::applyNumeratorMenu(int32 numeratorId, float value)
+void EffProcessor::applyNumeratorMenu(int32 menu, float value)
 {
+    hostMenuValues[menu] = value;
+    const int32 numeratorId = kNumeratorMenus[menu].numeratorId;
     activeSet[numeratorId] = value;
     engine.applyParameter(numeratorId, paramTable.plainOf(numeratorId, activeSet));
 }
 
 void EffProcessor::runCommand(int32 id)
 {
+    commandsRun |= uint64{1} << id;
     switch (id)
     {
     case kRearrangeTapTimingsId:
@@ -636,7 +653,8 @@ void EffProcessor::sendMeterBlock()
     block.tapSpacingSamples = engine.editedTapSet().spacingSamples;
     block.predelaySamples = engine.editedTapSet().predelaySamples;
     block.reserved = 0;
-    block.changedMask = 0;
+    block.changedMask = commandsRun;
+    commandsRun = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)
     {
         const float value = liveValueOf(id);
@@ -676,6 +694,21 @@ void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
         IParamValueQueue* queue = outputs->addParameterData(static_cast<ParamID>(id), queueIndex);
         if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
             hostValues[id] = value;
+    }
+    // The host saves the menus with its project and sends them back when it
+    // loads it: they follow their numerators, or a menu the host last heard
+    // of would reset its numerator.
+    for (int32 menu = 0; menu < kNumNumeratorMenus; ++menu)
+    {
+        const float value = liveValueOf(kNumeratorMenus[menu].numeratorId);
+        if (!differ(value, hostMenuValues[menu]))
+            continue;
+        int32 queueIndex = 0;
+        int32 pointIndex = 0;
+        IParamValueQueue* queue = outputs->addParameterData(
+            static_cast<ParamID>(kNumeratorMenus[menu].menuId), queueIndex);
+        if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
+            hostMenuValues[menu] = value;
     }
 }
 

@@ -25,6 +25,9 @@ namespace Vst
 class EffProcessor : public AudioEffect
 {
 public:
+    // "Predelay Numerator Menu" and "Delay Numerator Menu"
+    static constexpr int32 kNumNumeratorMenus = 2;
+
     EffProcessor();
     ~EffProcessor() override;
 
@@ -74,7 +77,8 @@ private:
     void applyParameterChanges(IParameterChanges& changes);
     void applySharedValue(int32 id, float value);
     void applySetValue(int32 id, float value);
-    void applyNumeratorMenu(int32 numeratorId, float value);
+    // menu 0 sets "Predelay Numerator", menu 1 "Delay Numerator"
+    void applyNumeratorMenu(int32 menu, float value);
     void runCommand(int32 id);
     void paste();
     void processAudio(ProcessData& data);
@@ -96,6 +100,11 @@ private:
     // Per id 0-48: the value the host last sent or was last told of through
     // the output parameter changes.
     float hostValues[MeterBlock::kNumValues] = {};
+    // The same for the two numerator menus.
+    float hostMenuValues[kNumNumeratorMenus] = {};
+    // Bit id: the command ran since the last meter block, which tells the
+    // controller so.
+    uint64 commandsRun = 0;
     // Every normalized value in the layout of the state stream.
     float liveValues[kNumStateValues] = {};
     float* activeSet; // activeSet[id] is the active set's value of id 3-48

@@ -6,6 +6,7 @@
 #include "param_ids.h"
 #include "processor_state.h"
 
+#include "base/source/updatehandler.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -35,10 +36,10 @@ TEST_F(EffControllerTest, AnswersItsInterfacesFromEveryInterface)
     auto* midiMapping = FUnknownPtr<IMidiMapping>(editController).getInterface();
     ASSERT_NE(midiMapping, nullptr);
 
-    const FUID* answered[] = {&IMidiMapping::iid,     &IDataExchangeReceiver::iid,
-                              &IUnitInfo::iid,        &IEditController::iid,
-                              &IEditController2::iid, &IPluginBase::iid,
-                              &IConnectionPoint::iid, &FUnknown::iid};
+    const FUID* answered[] = {
+        &IMidiMapping::iid, &IDataExchangeReceiver::iid, &IEditControllerHostEditing::iid,
+        &IUnitInfo::iid,    &IEditController::iid,       &IEditController2::iid,
+        &IPluginBase::iid,  &IConnectionPoint::iid,      &FUnknown::iid};
     for (const FUID* iid : answered)
     {
         void* object = nullptr;
@@ -50,6 +51,72 @@ TEST_F(EffControllerTest, AnswersItsInterfacesFromEveryInterface)
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(midiMapping->queryInterface(IAudioProcessor::iid, &object), kNoInterface);
     EXPECT_EQ(object, nullptr);
+}
+
+// Hosts such as Ardour list a parameter that is neither automatable nor
+// read-only (the switches, menus and commands) only for a controller that
+// takes edits from the host.
+TEST_F(EffControllerTest, TakesEditsFromTheHostOfItsParameters)
+{
+    auto hostEditing = FUnknownPtr<IEditControllerHostEditing>(editController);
+    ASSERT_TRUE(hostEditing);
+    for (ParamID id : {kABId, kEditTapsId, kPredelayNumeratorMenuId, kRearrangeTapsId, kPasteId})
+    {
+        const ParameterInfo& info = controller->getParameterObject(id)->getInfo();
+        EXPECT_EQ(info.flags & (ParameterInfo::kCanAutomate | ParameterInfo::kIsReadOnly), 0) << id;
+        EXPECT_EQ(hostEditing->beginEditFromHost(id), kResultOk) << id;
+        EXPECT_EQ(controller->setParamNormalized(id, 1.), kResultTrue) << id;
+        EXPECT_EQ(hostEditing->endEditFromHost(id), kResultOk) << id;
+        EXPECT_EQ(value(id), 1.) << id;
+    }
+    EXPECT_EQ(hostEditing->beginEditFromHost(kSetFirstId), kResultFalse);
+    EXPECT_EQ(hostEditing->endEditFromHost(kSetFirstId), kResultFalse);
+    EXPECT_TRUE(edits().empty());
+}
+
+// As the editor's control under the mouse does: told of its parameter's
+// change, it sets the parameter to the value it now shows and reports an edit
+// when that is taken.
+class EchoingControl : public FObject
+{
+public:
+    EchoingControl(EffController& controller, ParamID id) : controller(controller), id(id)
+    {
+        controller.getParameterObject(id)->addDependent(this);
+    }
+    ~EchoingControl() override { controller.getParameterObject(id)->removeDependent(this); }
+
+    void edit(ParamValue value)
+    {
+        if (controller.setParamNormalized(id, value) == kResultTrue)
+            controller.performEdit(id, controller.getParamNormalized(id));
+    }
+    void PLUGIN_API update(FUnknown*, int32 message) override
+    {
+        if (message == kChanged)
+            edit(controller.getParamNormalized(id));
+    }
+
+private:
+    EffController& controller;
+    ParamID id;
+};
+
+TEST_F(EffControllerTest, AnEditReachesTheHostOnceThoughTheEditedControlEchoesIt)
+{
+    UpdateHandler::instance();
+    for (ParamID id : {kABId, kDryWetId})
+    {
+        edits().clear();
+        {
+            EchoingControl control(*controller, id);
+            control.edit(1.);
+            control.edit(0.);
+        }
+        ASSERT_EQ(edits().size(), 2u) << id;
+        EXPECT_EQ(edits()[0].value, 1.) << id;
+        EXPECT_EQ(edits()[1].value, 0.) << id;
+    }
 }
 
 TEST_F(EffControllerTest, ReferencesAreCountedOncePerObject)
@@ -140,9 +207,11 @@ TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
         state[kABId] = ab;
         state[kBypassId] = 1.0f;
         state[kEditTapsId] = 1.0f;
-        state[kDelayTimeId] = 0.25f;               // set A
-        state[kDelayTimeId + kSetBOffset] = 0.75f; // set B
-        state[kTapActiveEditLastId] = 1.0f;        // set A
+        state[kDelayTimeId] = 0.25f;                   // set A
+        state[kDelayTimeId + kSetBOffset] = 0.75f;     // set B
+        state[kTapActiveEditLastId] = 1.0f;            // set A
+        state[kDelayNumeratorId + kSetBOffset] = 0.5f; // set B: "8"
+        state[kPredelayNumeratorId] = 3.0f / 17.0f;    // set A: "2"
         IPtr<MemoryStream> stream = owned(new MemoryStream);
         ASSERT_TRUE(writeProcessorState(stream, state));
         stream->seek(0, IBStream::kIBSeekSet, nullptr);
@@ -154,6 +223,11 @@ TEST_F(EffControllerTest, ComponentStateShowsTheLoadedSharedValuesAndActiveSet)
         EXPECT_FLOAT_EQ(static_cast<float>(value(kDelayTimeId)), ab < 0.5f ? 0.25f : 0.75f);
         EXPECT_EQ(value(kTapActiveEditLastId), ab < 0.5f ? 1.0 : 0.0);
         EXPECT_FLOAT_EQ(static_cast<float>(value(kDryWetId)), table.defaultNormalized(kDryWetId));
+        // hosts read the menus back and send them on to the processor
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kDelayNumeratorMenuId)),
+                        ab < 0.5f ? table.defaultNormalized(kDelayNumeratorId) : 0.5f);
+        EXPECT_FLOAT_EQ(static_cast<float>(value(kPredelayNumeratorMenuId)),
+                        ab < 0.5f ? 3.0f / 17.0f : table.defaultNormalized(kPredelayNumeratorId));
     }
     EXPECT_TRUE(edits().empty());
 }

@@ -152,6 +152,42 @@ TEST_F(MeterReceptionTest, MaskGivesOneEditPerSetBitInIdOrder)
     EXPECT_EQ(value(kTapActiveEditLastId), 1.);
 }
 
+// A host may put a press and its release into one block and keep only the
+// release: the release waits for the block that tells of the command's run.
+TEST_F(MeterReceptionTest, ACommandsReleaseWaitsForTheBlockThatTellsOfItsRun)
+{
+    const uint64_t ran = uint64_t{1} << kRearrangeTapsId;
+    const std::vector<std::pair<ParamID, ParamValue>> press = {{kRearrangeTapsId, 1.}};
+    const std::vector<std::pair<ParamID, ParamValue>> pressAndRelease = {{kRearrangeTapsId, 1.},
+                                                                         {kRearrangeTapsId, 0.}};
+    controller->performEdit(kRearrangeTapsId, 1.);
+    controller->performEdit(kRearrangeTapsId, 0.);
+    EXPECT_EQ(performedEdits(), press);
+
+    MeterBlock block = quietBlock(0.1f);
+    block.changedMask = uint64_t{1} << kUndoId;
+    deliver(block);
+    EXPECT_EQ(performedEdits(), press);
+    block.changedMask = ran;
+    deliver(block);
+    EXPECT_EQ(performedEdits(), pressAndRelease);
+    deliver(block);
+    EXPECT_EQ(performedEdits(), pressAndRelease);
+
+    // with the editor closed no block may come
+    edits().clear();
+    controller->performEdit(kRearrangeTapsId, 1.);
+    controller->performEdit(kRearrangeTapsId, 0.);
+    controller->willClose(nullptr);
+    EXPECT_EQ(performedEdits(), pressAndRelease);
+
+    // a release without a press, as a host's own, passes
+    edits().clear();
+    controller->performEdit(kPasteId, 0.);
+    const std::vector<std::pair<ParamID, ParamValue>> release = {{kPasteId, 0.}};
+    EXPECT_EQ(performedEdits(), release);
+}
+
 TEST_F(MeterReceptionTest, TwoBlocksOfABatchReportBothValues)
 {
     MeterBlock first = quietBlock();

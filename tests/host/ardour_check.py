@@ -1,6 +1,7 @@
 """Morlune 2 in a real host: renders impulses through the built bundle in a
 headless Ardour 7 and checks that the echoes stand where the parameters put
-them, in free mode and in sync mode across a tempo change of the session.
+them, in free mode and in sync mode across a tempo change of the session,
+and after a command and the set switch given through the host's parameters.
 In free mode the plug-in draws a pattern of its own and tells the host of it;
 the echoes must stand where the host's saved parameter values put them (no
 editor is open, so no meter block reaches the controller). Every repeated
@@ -74,16 +75,31 @@ def taps_the_host_knows(ports):
     return taps
 
 
+FREE_TIMING = [
+    "param:Delay Sync=0", "param:Delay Time=%.9f" % FREE_DELAY_NORMALIZED,
+    "param:Predelay Sync=0", "param:Predelay Time=0"]
+THREE_TAPS_TWO_SKIPS = [
+    "param:Number of Taps=%.9f" % (3 / 16.0), "param:Number of Skips=%.9f" % (2 / 16.0)]
+AB_ID = 0
+NUMBER_OF_TAPS_ID = 15
+# "Paste" is hidden, and Ardour titles it "hidden": it is named by its place
+# in the host's list.
+PASTE = "#55"
+
+# name, spacing at a tempo, settings, the taps to expect from the saved
+# parameter values, and values the saved session must hold.
 CASES = [
     # Three taps and two skips: the plug-in draws them.
-    ("free", free_spacing, [
-        "param:Delay Sync=0", "param:Delay Time=%.9f" % FREE_DELAY_NORMALIZED,
-        "param:Predelay Sync=0", "param:Predelay Time=0",
-        "param:Number of Taps=%.9f" % (3 / 16.0), "param:Number of Skips=%.9f" % (2 / 16.0)],
-     taps_the_host_knows),
+    ("free", free_spacing, FREE_TIMING + THREE_TAPS_TWO_SKIPS, taps_the_host_knows, {}),
     ("sync", eighth_note_spacing, [
         "param:Delay Sync=1", "param:Delay Numerator=0.125", "param:Delay Denominator=1",
-        "param:Predelay Sync=1", "param:Predelay Numerator=0"], default_taps),
+        "param:Predelay Sync=1", "param:Predelay Numerator=0"], default_taps, {}),
+    # A command and the set switch through the host's own parameters, which
+    # the plug-in neither automates nor shows as read-only: "Paste" copies set A
+    # onto B and makes B active, B draws three taps, "AB" goes back to A.
+    ("sets", free_spacing, FREE_TIMING + ["param:%s=1" % PASTE, "param:%s=0" % PASTE]
+     + THREE_TAPS_TWO_SKIPS + ["param:AB=0"], default_taps,
+     {AB_ID: 0.0, NUMBER_OF_TAPS_ID: 4 / 16.0}),
 ]
 
 
@@ -112,7 +128,7 @@ def main(bundle, plugin):
     host.scan()
     failed = False
     renders_with_retries = 0
-    for name, spacing_at, settings, taps_of in CASES:
+    for name, spacing_at, settings, taps_of, saved in CASES:
         started = time.time()
         rate, channels, log, retries = host.render(name, plugin, settings + TEMPO_MAP,
                                                    [t for t, _ in IMPULSES], LENGTH_S)
@@ -126,7 +142,13 @@ def main(bundle, plugin):
             print("FAIL: %d Hz, %d channels" % (rate, len(channels)))
             failed = True
             continue
-        taps = taps_of(session_ports(host, name, plugin))
+        ports = session_ports(host, name, plugin)
+        for port_id, value in saved.items():
+            if ports.get(port_id) is None or abs(ports[port_id] - value) > 1e-6:
+                print("FAIL: the session saved %s for parameter %d, not %g"
+                      % (ports.get(port_id), port_id, value))
+                failed = True
+        taps = taps_of(ports)
         if not taps:
             print("FAIL: the host knows of no sounding tap")
             failed = True

@@ -3,7 +3,8 @@
 --
 --   ardour7-lua make_session.lua DIR NAME PLUGIN [SETTING]...
 --
--- SETTING is "param:TITLE=VALUE" (VALUE normalized, as the host sees it) or
+-- SETTING is "param:TITLE=VALUE" (VALUE normalized, as the host sees it; TITLE
+-- may be "#N", the host's parameter N) or
 -- "tempo:BEAT=BPM" (a constant tempo from quarter-note BEAT on).
 -- Prints each parameter it set with the range the host gives it.
 
@@ -23,9 +24,12 @@ assert(not proc:isnil(), "plug-in not found: " .. plugin_name)
 assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in")
 local plugin = proc:to_insert():plugin(0)
 
+-- A title "#N" names the host's parameter N: Ardour titles every parameter
+-- that the plug-in hides "hidden".
 local function control(title)
+	local index = tonumber(string.match(title, "^#(%d+)$"))
 	for i = 0, plugin:parameter_count() - 1 do
-		if plugin:parameter_is_input(i) and plugin:parameter_label(i) == title then
+		if plugin:parameter_is_input(i) and (i == index or plugin:parameter_label(i) == title) then
 			local param = Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i)
 			return proc:to_automatable():automation_control(param, false), i
 		end

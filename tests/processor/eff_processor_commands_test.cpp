@@ -60,7 +60,8 @@ TEST_F(EffProcessorTwoSets, PasteCopiesTheActiveSetSwitchesAndReportsAB)
                            before.begin() + kSetFirstId));
     const auto block = host.nextMeterBlock();
     ASSERT_TRUE(block);
-    EXPECT_EQ(block->changedMask, bit(kABId));
+    // the controller also learns that the command ran
+    EXPECT_EQ(block->changedMask, bit(kABId) | bit(kPasteId));
 }
 
 struct PressCase

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Morlune2;
@@ -92,7 +94,7 @@ TEST(MeterBlock, WithoutAFreeBlockTimeAndChangesWaitForTheNextOne)
     ASSERT_EQ(host.exchange().numSent, sent + 1);
     const MeterBlock& late = host.exchange().lastSent;
     EXPECT_NEAR(late.elapsedSeconds, blocks * kBlockSeconds, 1e-5f);
-    EXPECT_EQ(late.changedMask, uint64{1} << kABId);
+    EXPECT_EQ(late.changedMask, (uint64{1} << kABId) | (uint64{1} << kPasteId));
 
     const auto next = host.nextMeterBlock();
     ASSERT_TRUE(next);
@@ -188,12 +190,19 @@ TEST(HostReport, TheFirstBlockTellsTheHostEveryValue)
     for (const ParamPoint& point : host.reported())
     {
         ids.push_back(point.id);
-        EXPECT_EQ(static_cast<float>(point.value), state[point.id]) << "id " << point.id;
+        const ParamID stateId =
+            point.id == static_cast<ParamID>(kPredelayNumeratorMenuId) ? kPredelayNumeratorId
+            : point.id == static_cast<ParamID>(kDelayNumeratorMenuId)  ? kDelayNumeratorId
+                                                                       : point.id;
+        EXPECT_EQ(static_cast<float>(point.value), state[stateId]) << "id " << point.id;
     }
     std::vector<ParamID> expected;
     for (ParamID id = 0; id <= static_cast<ParamID>(kSetLastId); ++id)
         if (id != static_cast<ParamID>(kSetFirstId)) // names no parameter
             expected.push_back(id);
+    // each menu shows its numerator's entry
+    expected.push_back(kPredelayNumeratorMenuId);
+    expected.push_back(kDelayNumeratorMenuId);
     EXPECT_EQ(ids, expected);
 
     host.processBlock(512);
@@ -228,6 +237,37 @@ TEST(HostReport, ValuesTheProcessorChangesReachTheHostInTheSameBlock)
     ASSERT_EQ(host.reported().size(), 1u);
     EXPECT_EQ(host.reported()[0].id, static_cast<ParamID>(kABId));
     EXPECT_EQ(host.reported()[0].value, 1.0);
+}
+
+// A host saves every value it knows with its project and sends them all back
+// when it loads it, after the state: the menus it heard of keep the numerators.
+TEST(HostReport, NumeratorMenusFollowTheirNumeratorsThroughASaveAndALoad)
+{
+    TestHost host;
+    std::map<ParamID, double> known = {{kPredelayNumeratorMenuId, 0.}, {kDelayNumeratorMenuId, 0.}};
+    auto send = [&](const std::vector<ParamPoint>& points)
+    {
+        for (const ParamPoint& point : points)
+            known[point.id] = point.value;
+        host.processBlock(512, points);
+        for (const ParamPoint& point : host.reported())
+            known[point.id] = point.value;
+    };
+    send({});
+    send({{kPredelayNumeratorId, 3. / 17.}, {kDelayNumeratorId, 0.25}});
+    send({{kDelayNumeratorMenuId, 0.5}});
+    const std::vector<float> saved = host.saveState();
+    ASSERT_EQ(saved[kDelayNumeratorId], 0.5f);
+
+    TestHost loaded;
+    ASSERT_EQ(loaded.loadState(saved), kResultOk);
+    std::vector<ParamPoint> sentBack;
+    for (const auto& [id, value] : known)
+        sentBack.push_back({id, value});
+    loaded.processBlock(512, sentBack);
+    const std::vector<float> reloaded = loaded.saveState();
+    EXPECT_EQ(reloaded[kPredelayNumeratorId], saved[kPredelayNumeratorId]);
+    EXPECT_EQ(reloaded[kDelayNumeratorId], saved[kDelayNumeratorId]);
 }
 
 } // namespace
