@@ -67,7 +67,7 @@ stop() {
   rm -f "$xvfb_fd"
 }
 trap stop EXIT
-for _ in $(seq 100); do [[ -s "$xvfb_fd" ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -s "$xvfb_fd" ]] && break; sleep 0.1; done
 [[ -s "$xvfb_fd" ]] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$xvfb_fd")"
 

@@ -477,8 +477,14 @@ TEST(ShippedInstaller, InstallsTheBuiltBundleIntoTheSystemFoldersAndReadmesComma
     uninstall.sandbox = root.Path();
     const InstallerRun removal = RunInstaller(uninstall);
     EXPECT_EQ(removal.exitStatus, 0) << removal.output;
-    EXPECT_FALSE(fs::exists(root.Path() + "/usr/lib/vst3/Morlune_2.vst3"));
-    EXPECT_FALSE(fs::exists(root.Path() + "/var/lib/morlune2-installer"));
+
+    // Looked at from inside the sandbox: where the system had a copy before, the overlay's
+    // upper folder keeps an entry that hides it.
+    InstallerLaunch look = uninstall;
+    look.args = {"-c", "for f in /usr/lib/vst3/Morlune_2.vst3 /var/lib/morlune2-installer; do "
+                       "if [ -e \"$f\" ]; then echo \"$f is still there\"; exit 1; fi; done"};
+    const InstallerRun left = RunInstaller(look);
+    EXPECT_EQ(left.exitStatus, 0) << left.output;
 }
 #endif
 } // namespace

@@ -6,7 +6,7 @@ dir=$(mktemp -d)
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
-for _ in $(seq 200); do
+for _ in $(seq 1200); do
   [[ -s "$dir/display" ]] && break
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05

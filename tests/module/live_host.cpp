@@ -1,5 +1,7 @@
 #include "live_host.h"
 
+#include "meter_block.h"
+
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -12,6 +14,7 @@
 #include <X11/Xutil.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <random>
 
@@ -62,6 +65,29 @@ void notifyEmbedded(Display* x, Window embedder, Window client)
     event.xclient.data.l[3] = static_cast<long>(embedder);
     event.xclient.data.l[4] = 0; // protocol version
     XSendEvent(x, client, False, NoEventMask, &event);
+}
+
+// The audio time a meter block accounts for, as it lies in a data-exchange
+// block or in the SDK's message form of one; 0 for anything else.
+double meterBlockSeconds(const void* data, uint32 size)
+{
+    float seconds = 0.f;
+    if (data && size >= sizeof(MeterBlock))
+        std::memcpy(&seconds, static_cast<const char*>(data) + offsetof(MeterBlock, elapsedSeconds),
+                    sizeof seconds);
+    return seconds;
+}
+
+double meterBlockSeconds(IMessage* message)
+{
+    const char* id = message ? message->getMessageID() : nullptr;
+    IAttributeList* attributes = message ? message->getAttributes() : nullptr;
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (!id || std::strcmp(id, "DataExchange") != 0 || !attributes ||
+        attributes->getBinary("Data", data, size) != kResultTrue)
+        return 0.0;
+    return meterBlockSeconds(data, size);
 }
 
 float sine440(int64 frame)
@@ -186,8 +212,12 @@ public:
         for (uint32 id : ids)
             blocks.push_back({copy.data() + static_cast<size_t>(id) * size, size, id});
         if (receiver && !blocks.empty())
+        {
             receiver->onDataExchangeBlocksReceived(contextId, static_cast<uint32>(blocks.size()),
                                                    blocks.data(), false);
+            for (const DataExchangeBlock& block : blocks)
+                host.secondsDelivered += meterBlockSeconds(block.data, block.size);
+        }
         std::lock_guard<std::mutex> lock(queueMutex);
         if (open)
             free.insert(free.end(), ids.begin(), ids.end());
@@ -231,7 +261,11 @@ public:
     {
         if (host.onAudioThread())
             ++host.audioThreadMessages;
-        return destination ? destination->notify(message) : kResultFalse;
+        if (!destination)
+            return kResultFalse;
+        const tresult result = destination->notify(message);
+        host.secondsDelivered += meterBlockSeconds(message);
+        return result;
     }
 
 private:
@@ -510,16 +544,19 @@ void LiveHost::audioLoop()
         processContext.projectTimeSamples = frame;
         processor->process(data);
 
-        std::lock_guard<std::mutex> lock(mutex);
-        for (int32 index = 0; index < outputChanges.getParameterCount(); ++index)
         {
-            IParamValueQueue* queue = outputChanges.getParameterData(index);
-            int32 offset;
-            ParamValue value;
-            if (queue && queue->getPointCount() > 0 &&
-                queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultTrue)
-                fromProcessor.emplace_back(queue->getParameterId(), value);
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int32 index = 0; index < outputChanges.getParameterCount(); ++index)
+            {
+                IParamValueQueue* queue = outputChanges.getParameterData(index);
+                int32 offset;
+                ParamValue value;
+                if (queue && queue->getPointCount() > 0 &&
+                    queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultTrue)
+                    fromProcessor.emplace_back(queue->getParameterId(), value);
+            }
         }
+        ++blocksProcessed;
 
         due += blockTime;
         std::this_thread::sleep_until(due);
@@ -552,6 +589,23 @@ void LiveHost::runFor(std::chrono::milliseconds duration)
     {
         hostRunLoop->runFor(std::chrono::milliseconds(5));
         hostWork();
+    }
+}
+
+bool LiveHost::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    if (!controller)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;)
+    {
+        const bool held = condition();
+        hostRunLoop->runFor(std::chrono::milliseconds(5));
+        hostWork();
+        if (held)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,16 @@ public:
     // Serves the run loop (and with it the controller and the editor) and
     // the host's own work on this thread for the given time.
     void runFor(std::chrono::milliseconds duration);
+    // The same until the condition holds, and once more on what it saw;
+    // false when it did not hold within the deadline.
+    bool runUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+    // Seconds of audio the audio thread has processed since it started, and
+    // those that the meter blocks the controller has received account for
+    // (read on the thread that runs the run loop).
+    double audioProcessed() const { return blocksProcessed.load() * kBlockSamples / kSampleRate; }
+    double audioDelivered() const { return secondsDelivered; }
 
     void startAudio();
     void stopAudio();
@@ -123,6 +134,8 @@ private:
     std::atomic<float> inputLevel{0.5f};
     const bool noiseInput;
     std::atomic<int> audioThreadMessages{0};
+    std::atomic<Steinberg::int64> blocksProcessed{0};
+    double secondsDelivered = 0.0;
 
     std::mutex mutex; // the host's own data between its two threads
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> toProcessor;

@@ -23,6 +23,22 @@ namespace
 
 // The fast input meter for a peak of 0.5: log10(0.5) / 3 + 1.
 const double kHalfPeakMeter = std::log10(0.5) / 3.0 + 1.0;
+constexpr double kBlockSeconds = LiveHost::kBlockSamples / LiveHost::kSampleRate;
+
+// The host served until the audio thread has played this much more audio,
+// however fast the machine lets it play.
+bool play(LiveHost& host, double seconds)
+{
+    const double until = host.audioProcessed() + seconds;
+    return host.runUntil([&] { return host.audioProcessed() >= until; });
+}
+
+// The same until the controller has the meter blocks of that audio.
+bool deliver(LiveHost& host, double seconds)
+{
+    const double until = host.audioProcessed() + seconds;
+    return host.runUntil([&] { return host.audioDelivered() >= until; });
+}
 
 // Meters, read-outs and the mirror of a controller that receives blocks.
 void expectLiveDisplays(LiveHost& host)
@@ -40,12 +56,13 @@ void expectLiveDisplays(LiveHost& host)
 }
 
 // Four taps and two skips: the processor draws the pattern, the controller
-// and the host get it, the easy view shows four taps and two skips.
-void drawFourTapsTwoSkips(LiveHost& host)
+// and the host get it, the easy view shows four taps and two skips. Where
+// meter blocks reach the controller, it waits for theirs.
+void drawFourTapsTwoSkips(LiveHost& host, bool blocksReachController)
 {
     host.hostChange(kNumberOfTapsId, 4.0 / 16.0);
     host.hostChange(kNumberOfSkipsId, 2.0 / 16.0);
-    host.runFor(400ms);
+    ASSERT_TRUE(blocksReachController ? deliver(host, 0.4) : play(host, 0.4));
 }
 
 void expectPatternKnownToHostAndController(LiveHost& host)
@@ -79,13 +96,14 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     LiveHost host({}); // a run loop only through the editor's plug frame, no queue
     ASSERT_EQ(host.error(), "");
     host.startAudio();
-    host.runFor(200ms);
+    ASSERT_TRUE(play(host, 0.2));
     ASSERT_TRUE(host.openEditor());
-    host.runFor(500ms);
+    ASSERT_TRUE(deliver(host, 0.5)) << "no meter blocks reach the controller";
     expectLiveDisplays(host);
-    EXPECT_TRUE(host.editorDrawn()) << "the editor's window is not on the screen";
+    EXPECT_TRUE(host.runUntil([&] { return host.editorDrawn(); }))
+        << "the editor's window is not on the screen";
 
-    drawFourTapsTwoSkips(host);
+    drawFourTapsTwoSkips(host, true);
     expectPatternKnownToHostAndController(host);
     expectFourTapsTwoSkipsShown(host);
     bool patternMirrored = false;
@@ -94,12 +112,14 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     EXPECT_TRUE(patternMirrored);
 
     // Silence lets the meters fall, 30 dB per second of audio for the fast
-    // ones (0.25 in half a second).
+    // ones: 0.25 for each half second of silence the controller has got. The
+    // block in progress may still carry sound.
     const double before = host.controllerValue(kInputLId);
     host.setInputLevel(0.0f);
-    host.runFor(500ms);
-    EXPECT_LT(host.controllerValue(kInputLId), before - 0.1);
-    EXPECT_GT(host.controllerValue(kInputLId), before - 0.4);
+    const double silentFrom = host.audioProcessed() + kBlockSeconds;
+    ASSERT_TRUE(host.runUntil([&] { return host.audioDelivered() >= silentFrom + 0.5; }));
+    EXPECT_NEAR(before - host.controllerValue(kInputLId),
+                0.5 * (host.audioDelivered() - silentFrom), 0.05);
 
     // A debug build of the UI library fades an edit button in and out for
     // about a second after the editor opens; the editor closes once that is
@@ -116,8 +136,8 @@ TEST(LiveHost, WithTheEditorClosedTheHostStillLearnsWhatTheProcessorDrew)
     LiveHost host({});
     ASSERT_EQ(host.error(), "");
     host.startAudio();
-    host.runFor(200ms);
-    drawFourTapsTwoSkips(host);
+    ASSERT_TRUE(play(host, 0.2));
+    drawFourTapsTwoSkips(host, false);
     expectPatternKnownToHostAndController(host);
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
@@ -148,9 +168,9 @@ TEST_P(ClosedEditorRouteTest, BringsTheBlocksToTheController)
     LiveHost host(options);
     ASSERT_EQ(host.error(), "");
     host.startAudio();
-    host.runFor(500ms);
+    ASSERT_TRUE(deliver(host, 0.5)) << "no meter blocks reach the controller";
     expectLiveDisplays(host);
-    drawFourTapsTwoSkips(host);
+    drawFourTapsTwoSkips(host, true);
     expectFourTapsTwoSkipsShown(host);
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
@@ -176,7 +196,7 @@ TEST(LiveHost, ActivationsLeaveNoTimerBehind)
             host.component().setActive(true);
         }
         host.startAudio();
-        host.runFor(100ms);
+        ASSERT_TRUE(play(host, 0.1));
     }
     ASSERT_FALSE(runLoop->everyTimer().empty());
     for (const auto& timer : runLoop->everyTimer())
