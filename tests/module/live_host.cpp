@@ -589,12 +589,16 @@ bool LiveHost::openEditor()
     return true;
 }
 
-void LiveHost::closeEditor()
+void LiveHost::closeEditor(ViewRemoval removal)
 {
     if (view)
     {
-        view->removed();
-        view->setFrame(nullptr);
+        if (removal == ViewRemoval::kRemovedFirst)
+            view->removed();
+        if (removal != ViewRemoval::kReleasedAttached)
+            view->setFrame(nullptr);
+        if (removal == ViewRemoval::kFrameFirst)
+            view->removed();
         view = nullptr;
     }
     frame = nullptr;
@@ -605,6 +609,46 @@ void LiveHost::closeEditor()
         XCloseDisplay(x);
         display = nullptr;
     }
+}
+
+void LiveHost::click(int x, int y)
+{
+    const Window editor = editorWindow();
+    if (editor == 0)
+        return;
+    auto* xDisplay = static_cast<Display*>(display);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = editor;
+        event.xbutton.root = DefaultRootWindow(xDisplay);
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(xDisplay, editor, False,
+                   type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(xDisplay);
+}
+
+void LiveHost::pointTo(int x, int y)
+{
+    const Window editor = editorWindow();
+    if (editor == 0)
+        return;
+    auto* xDisplay = static_cast<Display*>(display);
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.window = editor;
+    event.xmotion.root = DefaultRootWindow(xDisplay);
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.same_screen = True;
+    XSendEvent(xDisplay, editor, False, PointerMotionMask, &event);
+    XFlush(xDisplay);
 }
 
 unsigned long LiveHost::editorWindow()
