@@ -64,6 +64,22 @@ void notifyEmbedded(Display* x, Window embedder, Window client)
     XSendEvent(x, client, False, NoEventMask, &event);
 }
 
+// The editor's windows may go away between a look-up and an event sent to
+// them; such an event is lost, as a user's click on a closing window is.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void sendToEditor(Display* x, Window editor, long mask, XEvent& event)
+{
+    XSync(x, False);
+    const auto previous = XSetErrorHandler(ignoreXError);
+    XSendEvent(x, editor, False, mask, &event);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+}
+
 float sine440(int64 frame)
 {
     return static_cast<float>(
@@ -628,10 +644,9 @@ void LiveHost::click(int x, int y)
         event.xbutton.button = Button1;
         event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         event.xbutton.same_screen = True;
-        XSendEvent(xDisplay, editor, False,
-                   type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        sendToEditor(xDisplay, editor, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                     event);
     }
-    XFlush(xDisplay);
 }
 
 void LiveHost::pointTo(int x, int y)
@@ -647,8 +662,7 @@ void LiveHost::pointTo(int x, int y)
     event.xmotion.x = x;
     event.xmotion.y = y;
     event.xmotion.same_screen = True;
-    XSendEvent(xDisplay, editor, False, PointerMotionMask, &event);
-    XFlush(xDisplay);
+    sendToEditor(xDisplay, editor, PointerMotionMask, event);
 }
 
 unsigned long LiveHost::editorWindow()

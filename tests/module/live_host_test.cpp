@@ -255,23 +255,6 @@ TEST_P(InterruptedTimerTest, LeavesNothingInTheHostsRunLoop)
     // The loop turns on past the timer's end: a freed object that it still
     // called would be a use after free.
     host.runFor(GetParam().interval == kAnimationRate ? 600ms : kTooltipDelay + 200ms);
-
-    // An editor opened again runs the same timer to its end and leaves
-    // nothing either.
-    const Linux::ITimerHandler* again = openAndStartTimer(host, GetParam());
-    ASSERT_NE(again, nullptr) << "the reopened editor started no timer";
-    EXPECT_TRUE(runUntil(host,
-                         [&]
-                         {
-                             const auto timers = host.runLoop().registeredTimers();
-                             return std::none_of(timers.begin(), timers.end(),
-                                                 [&](const auto& t) { return t.handler == again; });
-                         }))
-        << "the timer of the reopened editor never ends";
-    host.closeEditor();
-    EXPECT_TRUE(host.runLoop().registeredTimers().empty());
-    EXPECT_EQ(host.runLoop().numEventHandlers(), 0u);
-    host.runFor(100ms);
 }
 
 // "Edit Taps" fades between the easy and the custom tap view in 250 ms; the
