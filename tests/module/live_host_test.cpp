@@ -103,6 +103,11 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     EXPECT_LT(host.controllerValue(kInputLId), before - 0.1);
     EXPECT_GT(host.controllerValue(kInputLId), before - 0.4);
 
+    // A debug build of the UI library fades an edit button in and out for
+    // about a second after the editor opens; the editor closes once that is
+    // over, as that build also asserts on any timer it stops after its frame
+    // closed.
+    host.runFor(1200ms);
     host.closeEditor();
     host.runFor(100ms);
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
