@@ -1,6 +1,7 @@
 #include "eff_controller.h"
 
 #include "controller_param_table.h"
+#include "eff_editor.h"
 #include "meter_block_poll.h"
 #include "param_ids.h"
 #include "processor_state.h"
@@ -229,7 +230,7 @@ IPlugView* PLUGIN_API EffController::createView(FIDString name)
         return nullptr;
     try
     {
-        return new VSTGUI::VST3Editor(this, "view", "editor.uidesc");
+        return new EffEditor(this, "view", "editor.uidesc");
     }
     catch (const std::bad_alloc&)
     {

@@ -90,6 +90,22 @@ double meterBlockSeconds(IMessage* message)
     return meterBlockSeconds(data, size);
 }
 
+// The editor's windows may go away between a look-up and an event sent to
+// them; such an event is lost, as a user's click on a closing window is.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void sendToEditor(Display* x, Window editor, long mask, XEvent& event)
+{
+    XSync(x, False);
+    const auto previous = XSetErrorHandler(ignoreXError);
+    XSendEvent(x, editor, False, mask, &event);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+}
+
 float sine440(int64 frame)
 {
     return static_cast<float>(
@@ -643,12 +659,16 @@ bool LiveHost::openEditor()
     return true;
 }
 
-void LiveHost::closeEditor()
+void LiveHost::closeEditor(ViewRemoval removal)
 {
     if (view)
     {
-        view->removed();
-        view->setFrame(nullptr);
+        if (removal == ViewRemoval::kRemovedFirst)
+            view->removed();
+        if (removal != ViewRemoval::kReleasedAttached)
+            view->setFrame(nullptr);
+        if (removal == ViewRemoval::kFrameFirst)
+            view->removed();
         view = nullptr;
     }
     frame = nullptr;
@@ -659,6 +679,44 @@ void LiveHost::closeEditor()
         XCloseDisplay(x);
         display = nullptr;
     }
+}
+
+void LiveHost::click(int x, int y)
+{
+    const Window editor = editorWindow();
+    if (editor == 0)
+        return;
+    auto* xDisplay = static_cast<Display*>(display);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = editor;
+        event.xbutton.root = DefaultRootWindow(xDisplay);
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        sendToEditor(xDisplay, editor, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                     event);
+    }
+}
+
+void LiveHost::pointTo(int x, int y)
+{
+    const Window editor = editorWindow();
+    if (editor == 0)
+        return;
+    auto* xDisplay = static_cast<Display*>(display);
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.window = editor;
+    event.xmotion.root = DefaultRootWindow(xDisplay);
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.same_screen = True;
+    sendToEditor(xDisplay, editor, PointerMotionMask, event);
 }
 
 unsigned long LiveHost::editorWindow()

@@ -32,6 +32,14 @@
 #include <utility>
 #include <vector>
 
+// The orders in which hosts take an open editor's view down.
+enum class ViewRemoval
+{
+    kRemovedFirst,    // removed, then setFrame(nullptr), then the last release
+    kFrameFirst,      // setFrame(nullptr), then removed, then the last release
+    kReleasedAttached // the last release alone, the view still attached
+};
+
 struct LiveHostOptions
 {
     bool factoryRunLoop = false; // a run loop in the factory's host context
@@ -76,7 +84,11 @@ public:
     // Opens the editor in a window of its own, which embeds the editor's
     // window as XEMBED asks; false when it does not open.
     bool openEditor();
-    void closeEditor();
+    void closeEditor(ViewRemoval removal = ViewRemoval::kRemovedFirst);
+    // A press and release of the left mouse button at a point of the editor,
+    // or the pointer moved there.
+    void click(int x, int y);
+    void pointTo(int x, int y);
     // The editor view's own window inside the host's; 0 when none is open.
     unsigned long editorWindow();
     // Whether that window is on the screen with the editor's face drawn in it

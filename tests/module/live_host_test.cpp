@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -123,8 +125,8 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
 
     // A debug build of the UI library fades an edit button in and out for
     // about a second after the editor opens; the editor closes once that is
-    // over (the library cannot stop an animation timer while its frame
-    // closes).
+    // over, as that build also asserts on any timer it stops after its frame
+    // closed.
     host.runFor(1200ms);
     host.closeEditor();
     host.runFor(100ms);
@@ -180,6 +182,122 @@ INSTANTIATE_TEST_SUITE_P(LiveHost, ClosedEditorRouteTest,
                                          ClosedEditorRoute{"HostQueue", false, true}),
                          [](const testing::TestParamInfo<ClosedEditorRoute>& info)
                          { return std::string(info.param.name); });
+
+// Turns the host's run loop until the condition holds; false after a
+// generous deadline.
+bool runUntil(LiveHost& host, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        host.runFor(5ms);
+    }
+    return true;
+}
+
+// The UI library's animations share one timer at 60 Hz, registered while any
+// animation runs; the editor frame's redraw timer runs at the same rate for
+// as long as the frame is open.
+constexpr auto kAnimationRate = 16ms;
+// The delay before a tooltip shows.
+constexpr auto kTooltipDelay = 1000ms;
+
+int timersAtAnimationRate(LiveHost& host)
+{
+    int count = 0;
+    for (const auto& timer : host.runLoop().registeredTimers())
+        count += timer.interval == kAnimationRate ? 1 : 0;
+    return count;
+}
+
+// A timer of the editor that the view's removal cuts short: an action on a
+// point of the editor starts it, and the host takes the view down in one of
+// its orders.
+struct InterruptedTimer
+{
+    const char* name;
+    bool click; // a click there, or the pointer moved there
+    int x;
+    int y;
+    std::chrono::milliseconds interval; // of the timer the action starts
+    ViewRemoval removal;
+};
+
+void PrintTo(const InterruptedTimer& timer, std::ostream* out)
+{
+    *out << timer.name;
+}
+
+class InterruptedTimerTest : public testing::TestWithParam<InterruptedTimer>
+{
+};
+
+// Opens the editor, acts and returns the timer the action started once it
+// runs: an animation's once it has ticked.
+const Linux::ITimerHandler* openAndStartTimer(LiveHost& host, const InterruptedTimer& action)
+{
+    if (!host.openEditor())
+        return nullptr;
+    // A debug build of the UI library fades an edit button in and out for
+    // about a second after the editor opens.
+    if (!runUntil(host, [&] { return timersAtAnimationRate(host) == 1; }))
+        return nullptr;
+    const auto before = host.runLoop().registeredTimers();
+    if (action.click)
+        host.click(action.x, action.y);
+    else
+        host.pointTo(action.x, action.y);
+    const Linux::ITimerHandler* started = nullptr;
+    runUntil(host,
+             [&]
+             {
+                 for (const auto& timer : host.runLoop().registeredTimers())
+                 {
+                     const bool earlier =
+                         std::any_of(before.begin(), before.end(),
+                                     [&](const auto& b) { return b.handler == timer.handler; });
+                     if (!earlier && timer.interval == action.interval &&
+                         (timer.interval != kAnimationRate || timer.firings > 0))
+                         started = timer.handler;
+                 }
+                 return started != nullptr;
+             });
+    return started;
+}
+
+TEST_P(InterruptedTimerTest, LeavesNothingInTheHostsRunLoop)
+{
+    LiveHost host({}); // Ardour's way: a run loop only through the plug frame
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+
+    ASSERT_NE(openAndStartTimer(host, GetParam()), nullptr) << "the action started no timer";
+    host.closeEditor(GetParam().removal);
+    EXPECT_TRUE(host.runLoop().registeredTimers().empty());
+    EXPECT_EQ(host.runLoop().numEventHandlers(), 0u);
+    // The loop turns on past the timer's end: a freed object that it still
+    // called would be a use after free.
+    host.runFor(GetParam().interval == kAnimationRate ? 600ms : kTooltipDelay + 200ms);
+}
+
+// "Edit Taps" fades between the easy and the custom tap view in 250 ms; the
+// about box fades its splash in over 500 ms; the A/B button has a tooltip.
+INSTANTIATE_TEST_SUITE_P(
+    LiveHost, InterruptedTimerTest,
+    testing::Values(InterruptedTimer{"EditTapsFadeRemovedFirst", true, 340, 335, kAnimationRate,
+                                     ViewRemoval::kRemovedFirst},
+                    InterruptedTimer{"EditTapsFadeFrameFirst", true, 340, 335, kAnimationRate,
+                                     ViewRemoval::kFrameFirst},
+                    InterruptedTimer{"EditTapsFadeReleasedAttached", true, 340, 335, kAnimationRate,
+                                     ViewRemoval::kReleasedAttached},
+                    InterruptedTimer{"SplashRemovedFirst", true, 470, 335, kAnimationRate,
+                                     ViewRemoval::kRemovedFirst},
+                    InterruptedTimer{"TooltipRemovedFirst", false, 605, 15, kTooltipDelay,
+                                     ViewRemoval::kRemovedFirst}),
+    [](const testing::TestParamInfo<InterruptedTimer>& info)
+    { return std::string(info.param.name); });
 
 TEST(LiveHost, ActivationsLeaveNoTimerBehind)
 {

@@ -30,7 +30,7 @@ tresult PLUGIN_API TestRunLoop::registerTimer(Linux::ITimerHandler* handler,
     if (!handler || milliseconds == 0)
         return kInvalidArgument;
     const auto interval = std::chrono::milliseconds(milliseconds);
-    timers.push_back({handler, interval, Clock::now() + interval});
+    timers.push_back({handler, interval, Clock::now() + interval, 0});
     timersSeen.emplace_back(handler);
     return kResultTrue;
 }
@@ -42,6 +42,16 @@ tresult PLUGIN_API TestRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
     const bool found = end != timers.end();
     timers.erase(end, timers.end());
     return found ? kResultTrue : kResultFalse;
+}
+
+std::vector<TestRunLoop::TimerState> TestRunLoop::registeredTimers() const
+{
+    std::vector<TimerState> states;
+    for (const Timer& timer : timers)
+        states.push_back({timer.handler.get(),
+                          std::chrono::duration_cast<std::chrono::milliseconds>(timer.interval),
+                          timer.firings});
+    return states;
 }
 
 void TestRunLoop::fireDueTimers()
@@ -57,6 +67,7 @@ void TestRunLoop::fireDueTimers()
         current->due += current->interval;
         if (current->due < Clock::now())
             current->due = Clock::now() + current->interval;
+        ++current->firings;
         IPtr<Linux::ITimerHandler> handler = current->handler;
         handler->onTimer();
     }

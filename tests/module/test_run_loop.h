@@ -28,6 +28,17 @@ public:
     // Serves descriptors and due timers for the given time.
     void runFor(std::chrono::milliseconds duration);
 
+    // What is registered now: each timer's interval and how often it fired,
+    // and the number of event handlers.
+    struct TimerState
+    {
+        const Steinberg::Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        int firings;
+    };
+    std::vector<TimerState> registeredTimers() const;
+    size_t numEventHandlers() const { return eventHandlers.size(); }
+
     // Every timer handler that was ever registered, with a reference of ours.
     const std::vector<Steinberg::IPtr<Steinberg::Linux::ITimerHandler>>& everyTimer() const
     {
@@ -40,6 +51,7 @@ private:
         Steinberg::IPtr<Steinberg::Linux::ITimerHandler> handler;
         Clock::duration interval;
         Clock::time_point due;
+        int firings = 0;
     };
     struct EventHandler
     {
