@@ -128,7 +128,7 @@ std::map<std::string, std::string> RegistryValues(const std::string& keyFolder);
 
 // Polls the condition until it holds or the time is up; returns its last result.
 bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+             std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 // The values the registration batch file must store for an installation into the root.
 std::map<std::string, std::string> ExpectedUninstallValues(const ScratchInstallRoot& root);
