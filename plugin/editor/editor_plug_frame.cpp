@@ -14,13 +14,35 @@ using namespace Steinberg;
 namespace
 {
 
-// One handler registered with one of the host's run loops: a timer or an
-// event handler.
+// One handler registered with one of the host's run loops: a timer, with
+// the handler that stands for it there, or an event handler with its file
+// descriptor.
 struct Registration
 {
     IPtr<Linux::IRunLoop> runLoop;
     IPtr<Linux::ITimerHandler> timer;
+    IPtr<Linux::ITimerHandler> registeredTimer;
     IPtr<Linux::IEventHandler> eventHandler;
+    Linux::FileDescriptor fd = -1;
+};
+
+// A timer of the library's, followed by the library's event handlers: a
+// tick that waits for a reply from the X server reads the events that came
+// before the reply into the library's queue, where a readable descriptor
+// would never call for them.
+class TimerThenEvents : public U::Implements<U::Directly<Linux::ITimerHandler>>
+{
+public:
+    explicit TimerThenEvents(Linux::ITimerHandler* timer) : timer(timer) {}
+
+    void PLUGIN_API onTimer() override
+    {
+        timer->onTimer();
+        EditorPlugFrame::handleQueuedEvents();
+    }
+
+private:
+    IPtr<Linux::ITimerHandler> timer;
 };
 
 // The module's editors share the library's run loop adapter, and so this,
@@ -50,7 +72,7 @@ template <typename Predicate> bool unregister(Predicate picked)
     for (const Registration& r : gone)
     {
         if (r.timer)
-            r.runLoop->unregisterTimer(r.timer);
+            r.runLoop->unregisterTimer(r.registeredTimer);
         else
             r.runLoop->unregisterEventHandler(r.eventHandler);
     }
@@ -77,6 +99,17 @@ void EditorPlugFrame::editorClosed()
     if (openEditors > 0 && --openEditors > 0)
         return;
     unregister([](const Registration&) { return true; });
+}
+
+void EditorPlugFrame::handleQueuedEvents()
+{
+    // A copy: a handler may register or unregister while it runs.
+    std::vector<Registration> handlers;
+    for (const Registration& r : registry().registrations)
+        if (r.eventHandler)
+            handlers.push_back(r);
+    for (const Registration& r : handlers)
+        r.eventHandler->onFDIsSet(r.fd);
 }
 
 tresult PLUGIN_API EditorPlugFrame::queryInterface(const TUID iid, void** obj)
@@ -120,7 +153,7 @@ tresult PLUGIN_API EditorPlugFrame::registerEventHandler(Linux::IEventHandler* h
         return kResultFalse;
     const tresult result = hostRunLoop->registerEventHandler(handler, fd);
     if (result == kResultTrue)
-        registry().registrations.push_back({hostRunLoop, nullptr, handler});
+        registry().registrations.push_back({hostRunLoop, nullptr, nullptr, handler, fd});
     return result;
 }
 
@@ -136,9 +169,10 @@ tresult PLUGIN_API EditorPlugFrame::registerTimer(Linux::ITimerHandler* handler,
 {
     if (!handler || !hostRunLoop || registry().openEditors == 0)
         return kResultFalse;
-    const tresult result = hostRunLoop->registerTimer(handler, milliseconds);
+    const auto registered = owned(new TimerThenEvents(handler));
+    const tresult result = hostRunLoop->registerTimer(registered, milliseconds);
     if (result == kResultTrue)
-        registry().registrations.push_back({hostRunLoop, handler, nullptr});
+        registry().registrations.push_back({hostRunLoop, handler, registered, nullptr});
     return result;
 }
 

@@ -19,6 +19,11 @@ namespace MyCompanyName
 // it out. So once the module's last editor has closed, everything left is
 // taken out of the host's run loops; while no editor is open, nothing is let
 // in.
+//
+// The library takes X events only when its connection's descriptor is
+// readable; those read while it waited for a reply would wait for the next
+// event to come. So each of its timer ticks, and the opening of an editor,
+// ends with its event handlers called.
 class EditorPlugFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
 {
 public:
@@ -30,6 +35,8 @@ public:
     // Around the library's opening and closing of an editor's frame.
     static void editorOpening();
     static void editorClosed();
+    // Calls the library's event handlers, for the events already read.
+    static void handleQueuedEvents();
 
     // FUnknown: IRunLoop only where the host's frame offers one.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

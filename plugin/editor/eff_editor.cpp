@@ -5,6 +5,10 @@
 
 #if SMTG_OS_LINUX
 #include "editor_plug_frame.h"
+
+#include "vstgui/lib/platform/linux/x11platform.h"
+
+#include <cairo/cairo-xcb.h>
 #endif
 
 #include <vector>
@@ -39,6 +43,35 @@ void stopTimersOf(VSTGUI::CFrame& frame)
     // which stops with its last animator.
     animator->onTimer();
 }
+
+#if SMTG_OS_LINUX
+
+// The library's run loop finishes the cairo device it was handed before it
+// disconnects from the X server, but is handed none. Cairo would keep the
+// closed connection's device and give it to the next connection that comes
+// at the same address.
+void handConnectionDeviceToRunLoop()
+{
+    auto& runLoop = VSTGUI::X11::RunLoop::instance();
+    xcb_connection_t* connection = runLoop.getXcbConnection();
+    if (!connection)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_visualtype_t* visual = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem && !visual;
+         xcb_depth_next(&depths))
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem && !visual;
+             xcb_visualtype_next(&visuals))
+            if (visuals.data->visual_id == screen->root_visual)
+                visual = visuals.data;
+    if (!visual)
+        return;
+    cairo_surface_t* surface = cairo_xcb_surface_create(connection, screen->root, visual, 1, 1);
+    runLoop.setDevice(cairo_surface_get_device(surface));
+    cairo_surface_destroy(surface);
+}
+
+#endif
 
 } // namespace
 
@@ -84,8 +117,13 @@ bool PLUGIN_API EffEditor::open(void* parent, const VSTGUI::PlatformType& type)
     EditorPlugFrame::editorOpening();
     frameOpen = VST3Editor::open(parent, type);
     if (!frameOpen)
+    {
         EditorPlugFrame::editorClosed();
-    return frameOpen;
+        return false;
+    }
+    handConnectionDeviceToRunLoop();
+    EditorPlugFrame::handleQueuedEvents();
+    return true;
 }
 
 #endif

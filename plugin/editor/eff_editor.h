@@ -10,7 +10,8 @@ namespace MyCompanyName
 // is removed first. The frame's animations and tooltips stop before the
 // frame closes, while its run loop is still there. On Linux the library's
 // frame gets an EditorPlugFrame in place of the host's, so that nothing else
-// of the library stays in the host's run loop once the editor is closed.
+// of the library stays in the host's run loop once the editor is closed, and
+// the library's run loop gets the cairo device of its X connection to finish.
 class EffEditor : public VSTGUI::VST3Editor
 {
 public:

@@ -106,6 +106,16 @@ void sendToEditor(Display* x, Window editor, long mask, XEvent& event)
     XSetErrorHandler(previous);
 }
 
+// The host application's own connection to the X server, open for as long
+// as the process runs, as a host's user interface is. Without any client
+// left the server would reset and forget every atom, while the UI library
+// keeps the atoms it once looked up for the life of the module.
+Display* hostDisplay()
+{
+    static Display* const x = XOpenDisplay(nullptr);
+    return x;
+}
+
 float sine440(int64 frame)
 {
     return static_cast<float>(
@@ -629,7 +639,7 @@ bool LiveHost::openEditor()
 {
     if (view || !controller)
         return false;
-    display = XOpenDisplay(nullptr);
+    display = hostDisplay();
     if (!display)
         return false;
     auto* x = static_cast<Display*>(display);
@@ -676,7 +686,7 @@ void LiveHost::closeEditor(ViewRemoval removal)
     {
         auto* x = static_cast<Display*>(display);
         XDestroyWindow(x, window);
-        XCloseDisplay(x);
+        XFlush(x);
         display = nullptr;
     }
 }

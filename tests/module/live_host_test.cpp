@@ -133,6 +133,28 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
 
+// Users close an editor and open one again, in the same host or in one that
+// loads the module anew; each time the editor must come on the screen.
+TEST(LiveHost, AnEditorOpenedAgainIsDrawnAgain)
+{
+    for (int loaded = 0; loaded < 2; ++loaded)
+    {
+        LiveHost host({});
+        ASSERT_EQ(host.error(), "");
+        host.startAudio();
+        for (int opening = 0; opening < 3; ++opening)
+        {
+            ASSERT_TRUE(host.openEditor());
+            EXPECT_TRUE(host.runUntil([&] { return host.editorDrawn(); }))
+                << "host " << loaded << ", opening " << opening
+                << ": the editor's window is not on the screen";
+            // The debug build's opening animation is over before it closes.
+            host.runFor(1200ms);
+            host.closeEditor();
+        }
+    }
+}
+
 TEST(LiveHost, WithTheEditorClosedTheHostStillLearnsWhatTheProcessorDrew)
 {
     LiveHost host({});
