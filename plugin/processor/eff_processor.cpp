@@ -39,6 +39,15 @@ constexpr NumeratorMenu kNumeratorMenus[EffProcessor::kNumNumeratorMenus] = {
     {kDelayNumeratorMenuId, kDelayNumeratorId},
 };
 
+// The menu's index in kNumeratorMenus; -1 for any other id.
+int32 numeratorMenuOf(ParamID id)
+{
+    for (int32 menu = 0; menu < EffProcessor::kNumNumeratorMenus; ++menu)
+        if (id == static_cast<ParamID>(kNumeratorMenus[menu].menuId))
+            return menu;
+    return -1;
+}
+
 // Float comparison where a NaN on either side counts as no difference.
 bool differ(float a, float b)
 {
@@ -489,10 +498,8 @@ void EffProcessor::applyParameterChanges(IParameterChanges& changes)
             applySharedValue(static_cast<int32>(id), value);
         else if (id <= static_cast<ParamID>(kSetLastId))
             applySetValue(static_cast<int32>(id), value);
-        else if (id == static_cast<ParamID>(kPredelayNumeratorMenuId))
-            applyNumeratorMenu(0, value);
-        else if (id == static_cast<ParamID>(kDelayNumeratorMenuId))
-            applyNumeratorMenu(1, value);
+        else if (const int32 menu = numeratorMenuOf(id); menu >= 0)
+            applyNumeratorMenu(menu, value);
         else if (id >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
                  id <= static_cast<ParamID>(kPasteId) && holdsPress(*queue))
             runCommand(static_cast<int32>(id));
