@@ -40,7 +40,7 @@ install_packages() {
     libx11-dev libxcb-util-dev libxcb-cursor-dev libxcb-keysyms1-dev libxcb-xkb-dev
     libxkbcommon-dev libxkbcommon-x11-dev libglib2.0-dev libcairo2-dev libpango1.0-dev
     libfontconfig-dev libfreetype-dev libexpat1-dev libsqlite3-dev libgtkmm-3.0-dev
-    libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour
+    libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb imagemagick ardour gdb
     libwxgtk3.2-dev fonts-liberation2 clang-format-14 clang-14 libclang-rt-14-dev)
   local installed missing=()
   installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null |

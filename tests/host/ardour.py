@@ -3,21 +3,26 @@
 The Ardour tools run on the built-in dummy audio backend, in a private
 configuration and cache folder. They never scan plug-ins themselves: they read
 the cache that Ardour's VST 3 scanner writes, so the bundle is scanned first.
+Exports run under gdb, which reports the threads of one that faults or stalls.
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
+import export_faults
 import put_impulses
 import wav
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
 EXPORT_TRIES = 6
-EXPORT_TIMEOUT_S = 30
+EXPORT_TIMEOUT_S = 60
+# Time for gdb to report the threads of an export it stopped.
+REPORT_TIMEOUT_S = 60
 
 
 class HostError(Exception):
@@ -84,19 +89,53 @@ class Ardour:
 
         target = os.path.join(self.work, name + ".wav")
         retries = []
-        # ardour7-export now and then stalls before its first cycle or aborts
-        # with a corrupted heap; such a run is ended and the export repeated,
-        # and the caller is told of each repeat.
+        # Ardour's own export now and then aborts or stalls, with or without a
+        # plug-in in the session; such an export is repeated and the caller is
+        # told of each repeat. Any other failure ends the render.
         for _ in range(EXPORT_TRIES):
             if os.path.exists(target):
                 os.remove(target)
-            _, err = self._run("ardour7-export", ["ardour7-export", "-b", "float", "-o", target,
-                                                  session, name], EXPORT_TIMEOUT_S)
-            if not err:
+            failure = self._export(target, session, name)
+            if failure is None:
                 rate, channels = wav.read_float(target)
                 return rate, channels, out, retries
-            retries.append(_last_lines(err))
-        raise HostError("\n".join(retries))
+            why, ardours_fault = failure
+            if ardours_fault is None:
+                raise HostError("ardour7-export " + why)
+            retries.append("%s (%s)" % (ardours_fault, why.splitlines()[0]))
+        raise HostError("ardour7-export failed %d times:\n%s" % (EXPORT_TRIES, "\n".join(retries)))
+
+    def _export(self, target, session, name):
+        """Exports the session under gdb. Returns None when the export wrote
+        its file, else (why, ardours_fault): ardours_fault names the fault of
+        Ardour's own that ended it, and is None for any other ending."""
+        # The tool is a shell script that sets Ardour's paths and then runs
+        # the program; gdb follows the shell into it.
+        cmd = ["gdb", "-q", "-batch", "-nx", "-ex", "set pagination off", "-ex", "run",
+               "-x", os.path.join(HERE, "gdb_threads.py"), "--args", "/bin/sh",
+               shutil.which("ardour7-export"), "-b", "float", "-o", target, session, name]
+        gdb = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, start_new_session=True)
+        stopped = False
+        try:
+            report, _ = gdb.communicate(timeout=EXPORT_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            stopped = True
+            gdb.send_signal(signal.SIGINT)  # gdb stops the export and reports
+            try:
+                report, _ = gdb.communicate(timeout=REPORT_TIMEOUT_S)
+            except subprocess.TimeoutExpired:
+                os.killpg(gdb.pid, signal.SIGKILL)
+                report, _ = gdb.communicate()
+        report = report.decode("utf-8", "replace")
+        ending = export_faults.read(report)
+        if ending.exited_cleanly() and os.path.exists(target):
+            return None
+        ardours_fault = export_faults.ardours_own_fault(ending, self.bundle, stopped)
+        why = export_faults.describe(ending, stopped)
+        if ardours_fault is None:
+            why += "\n" + _last_lines(report.split("ENDED")[0], 6)
+        return why, ardours_fault
 
     def session_dir(self, name):
         return os.path.join(self.work, name)

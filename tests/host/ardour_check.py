@@ -4,8 +4,9 @@ them, in free mode and in sync mode across a tempo change of the session,
 and after a command and the set switch given through the host's parameters.
 In free mode the plug-in draws a pattern of its own and tells the host of it;
 the echoes must stand where the host's saved parameter values put them (no
-editor is open, so no meter block reaches the controller). Every repeated
-export is reported; more than one render that needed a repeat fails the check.
+editor is open, so no meter block reaches the controller). An export that
+one of Ardour's own export faults ended is repeated and reported; one that
+ended in any other way fails the check.
 
     ardour_check.py BUNDLE [PLUGIN_NAME]
 
@@ -127,16 +128,19 @@ def main(bundle, plugin):
     host = ardour.Ardour(bundle)
     host.scan()
     failed = False
-    renders_with_retries = 0
     for name, spacing_at, settings, taps_of, saved in CASES:
         started = time.time()
-        rate, channels, log, retries = host.render(name, plugin, settings + TEMPO_MAP,
-                                                   [t for t, _ in IMPULSES], LENGTH_S)
+        try:
+            rate, channels, log, retries = host.render(name, plugin, settings + TEMPO_MAP,
+                                                       [t for t, _ in IMPULSES], LENGTH_S)
+        except ardour.HostError as error:
+            print("== %s\nFAIL: %s" % (name, error))
+            failed = True
+            continue
         print("== %s: rendered in %.1f s, %d repeated export(s)"
               % (name, time.time() - started, len(retries)))
         for number, reason in enumerate(retries, 1):
             print("  repeat %d: %s" % (number, reason))
-        renders_with_retries += 1 if retries else 0
         print("\n".join(line for line in log.splitlines() if line.startswith("param")))
         if rate != RATE or len(channels) != 2:
             print("FAIL: %d Hz, %d channels" % (rate, len(channels)))
@@ -161,9 +165,6 @@ def main(bundle, plugin):
             for problem in problems:
                 print("  FAIL: " + problem)
             failed = failed or bool(problems)
-    if renders_with_retries > 1:
-        print("FAIL: %d of %d renders needed a repeated export" % (renders_with_retries, len(CASES)))
-        failed = True
     if failed:
         print("ardour check: FAILED (sessions and renders in %s)" % host.work)
         return 1
