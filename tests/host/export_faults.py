@@ -12,6 +12,8 @@ ran code of the plug-in, or whose stall finds Ardour inside a call to the
 plug-in.
 """
 
+import os
+
 ARDOUR_LIBRARIES = "/usr/lib/ardour7/"
 
 
@@ -50,8 +52,10 @@ def read(report):
 
 def ardours_own_fault(ending, bundle, stopped_by_deadline):
     """Names the fault of Ardour's own that ended the export, or None."""
+    bundle = os.path.realpath(bundle) + "/"
+
     def in_plugin(where):
-        return where.startswith(bundle.rstrip("/") + "/")
+        return os.path.realpath(where).startswith(bundle)
 
     def in_ardour(where):
         return where.startswith(ARDOUR_LIBRARIES)
