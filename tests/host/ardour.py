@@ -90,15 +90,24 @@ class Ardour:
         target = os.path.join(self.work, name + ".wav")
         retries = []
         # Ardour's own export now and then aborts or stalls, with or without a
-        # plug-in in the session; such an export is repeated and the caller is
-        # told of each repeat. Any other failure ends the render.
+        # plug-in in the session, or begins late; such an export is repeated
+        # and the caller is told of each repeat. Any other failure ends the
+        # render.
         for _ in range(EXPORT_TRIES):
             if os.path.exists(target):
                 os.remove(target)
             failure = self._export(target, session, name)
             if failure is None:
                 rate, channels = wav.read_float(target)
-                return rate, channels, out, retries
+                late = _samples_late(channels, round(impulses_s[0] * rate))
+                if not late:
+                    return rate, channels, out, retries
+                # No plug-in sends an impulse out before it came in: Ardour
+                # began to take the master's output that much after the
+                # session's start.
+                retries.append("Ardour's export began %d samples late (its first impulse early)"
+                               % late)
+                continue
             why, ardours_fault = failure
             if ardours_fault is None:
                 raise HostError("ardour7-export " + why)
@@ -139,6 +148,18 @@ class Ardour:
 
     def session_dir(self, name):
         return os.path.join(self.work, name)
+
+
+def _samples_late(channels, first_impulse, most=1024):
+    """How many samples early the render holds the first impulse, when the
+    first sound in it is an impulse up to most samples before its place;
+    else 0."""
+    first = min((next((i for i, v in enumerate(c) if abs(v) > 1e-4), len(c)) for c in channels),
+                default=0)
+    early = first_impulse - first
+    if 0 < early <= most and any(abs(c[first]) > 0.5 for c in channels if first < len(c)):
+        return early
+    return 0
 
 
 def _last_lines(text, count=2):

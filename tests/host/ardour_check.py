@@ -5,8 +5,8 @@ and after a command and the set switch given through the host's parameters.
 In free mode the plug-in draws a pattern of its own and tells the host of it;
 the echoes must stand where the host's saved parameter values put them (no
 editor is open, so no meter block reaches the controller). An export that
-one of Ardour's own export faults ended is repeated and reported; one that
-ended in any other way fails the check.
+one of Ardour's own export faults ended, or that began late, is repeated and
+reported; one that ended in any other way fails the check.
 
     ardour_check.py BUNDLE [PLUGIN_NAME]
 
