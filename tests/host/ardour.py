@@ -140,7 +140,7 @@ class Ardour:
         ending = export_faults.read(report)
         if ending.exited_cleanly() and os.path.exists(target):
             return None
-        ardours_fault = export_faults.ardours_own_fault(ending, self.bundle, stopped)
+        ardours_fault = export_faults.ardours_own_fault(ending, self.bundle, ARDOUR_LIB, stopped)
         why = export_faults.describe(ending, stopped)
         if ardours_fault is None:
             why += "\n" + _last_lines(report.split("ENDED")[0], 6)

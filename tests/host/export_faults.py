@@ -14,8 +14,6 @@ plug-in.
 
 import os
 
-ARDOUR_LIBRARIES = "/usr/lib/ardour7/"
-
 
 class Ending:
     def __init__(self, how, signal=None, thread=None, code=None):
@@ -50,15 +48,16 @@ def read(report):
     return ending
 
 
-def ardours_own_fault(ending, bundle, stopped_by_deadline):
-    """Names the fault of Ardour's own that ended the export, or None."""
+def ardours_own_fault(ending, bundle, ardour_lib, stopped_by_deadline):
+    """Names the fault of Ardour's own that ended the export, or None;
+    ardour_lib is the folder of Ardour's libraries."""
     bundle = os.path.realpath(bundle) + "/"
 
     def in_plugin(where):
         return os.path.realpath(where).startswith(bundle)
 
     def in_ardour(where):
-        return where.startswith(ARDOUR_LIBRARIES)
+        return where.startswith(ardour_lib.rstrip("/") + "/")
 
     if ending.how != "signal":
         return None
