@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the plug-in bundle, the SDK's validator, the installer and the
 # engine's tests for 64-bit Windows with MinGW-w64 (build/windows) and checks them
-# under Wine: the module's exports and imports, the engine's tests, the validator in
+# under Wine: the module's exports and imports, the engine's tests, a host that ends
+# with an instance of the module alive (by exit, ExitProcess or ExitDll), the validator in
 # normal and extensive mode on the bundle, the editor opened in the SDK's editorhost
 # (its picture kept as build/windows/editor.png), and the installer's silent mode in
 # a fresh Wine prefix (installed files, uninstall key, uninstall script; a tar that
@@ -40,7 +41,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/mingw-w64-too
   -DwxWidgets_CONFIG_EXECUTABLE="$wxconfig" -DMORLUNE_WINDOWS_PREFIXES="$gtest;${wxconfig%/bin/*}" \
   -DMORLUNE_WINEPREFIX="$build/wineprefix" >/dev/null
 cmake --build "$build" -j "$jobs" --target Morlune_2 validator editorhost \
-  Morlune2Installer engine_tests tar_stand_in stuck_tar installer_with_batch_time_limit
+  Morlune2Installer engine_tests tar_stand_in stuck_tar installer_with_batch_time_limit \
+  exit_with_instances
 
 bundle="$build/VST3/Release/Morlune_2.vst3"
 module="$bundle/Contents/x86_64-win/Morlune_2.vst3"
@@ -50,8 +52,10 @@ editorhost="$build/bin/editorhost.exe"
 tar_stand_in="$build/tests/windows/tar.exe"
 stuck_tar="$build/tests/windows/stuck/tar.exe"
 limited_installer="$build/bin/installer_with_batch_time_limit.exe"
+exit_with_instances="$build/bin/exit_with_instances.exe"
 for f in "$module" "$bundle/Contents/Resources/moduleinfo.json" "$bundle/Contents/Resources/editor.uidesc" \
-  "$installer" "$validator" "$editorhost" "$tar_stand_in" "$stuck_tar" "$limited_installer"; do
+  "$installer" "$validator" "$editorhost" "$tar_stand_in" "$stuck_tar" "$limited_installer" \
+  "$exit_with_instances"; do
   [[ -f "$f" ]] || fail "missing $f"
 done
 
@@ -97,6 +101,18 @@ if ! in_wine "$build/wineprefix" 600 "$build/bin/engine_tests.exe" >"$log" 2>&1;
   tail -n 50 "$log"; fail "engine tests failed"
 fi
 grep -E "^\[  PASSED  \]" "$log"
+
+step "a host that ends with an instance of the module active, under Wine"
+# exit, a return from main, ExitProcess and exit while an audio thread processes,
+# and ExitDll, which must end the module's threads.
+for mode in exit return exit-processing exit-process module-exit; do
+  log="$build/exit_with_instances-$mode.log"
+  status=0
+  in_wine "$build/wineprefix" 120 "$exit_with_instances" "$(winpath "$build/wineprefix" "$module")" \
+    "$mode" >"$log" 2>&1 || status=$?
+  ((status == 0)) || { cat "$log"; fail "the host that ends by $mode ended with $status"; }
+  echo "$mode: exit status 0"
+done
 
 step "SDK validator under Wine on the bundle, normal and extensive mode"
 for mode in "" -e; do

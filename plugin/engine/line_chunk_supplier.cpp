@@ -33,6 +33,22 @@ struct Supplier
             pool->supply();
     }
 
+    // With the lock held; returns with it held, the thread ended.
+    void stopThread(std::unique_lock<std::mutex>& lock)
+    {
+        wake.wait(lock, [this] { return !stopping; });
+        if (!thread.joinable())
+            return;
+        stopping = true;
+        wake.notify_all();
+        std::thread finished = std::move(thread);
+        lock.unlock();
+        finished.join();
+        lock.lock();
+        stopping = false;
+        wake.notify_all();
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -45,10 +61,13 @@ struct Supplier
     }
 };
 
+// Never destroyed: a process may exit with pools attached, and destroying
+// the running thread's object would end it with an abort. Nor may the exit
+// wait for the thread: on Windows it is gone by then.
 Supplier& supplier()
 {
-    static Supplier instance;
-    return instance;
+    static Supplier* const instance = new Supplier;
+    return *instance;
 }
 
 } // namespace
@@ -69,16 +88,15 @@ void detach(LineChunkPool& pool)
     Supplier& s = supplier();
     std::unique_lock<std::mutex> lock(s.mutex);
     s.pools.erase(std::remove(s.pools.begin(), s.pools.end(), &pool), s.pools.end());
-    if (!s.pools.empty() || !s.thread.joinable())
-        return;
-    s.stopping = true;
-    s.wake.notify_all();
-    std::thread finished = std::move(s.thread);
-    lock.unlock();
-    finished.join();
-    lock.lock();
-    s.stopping = false;
-    s.wake.notify_all();
+    if (s.pools.empty())
+        s.stopThread(lock);
+}
+
+void stop()
+{
+    Supplier& s = supplier();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.stopThread(lock);
 }
 
 Hold::Hold()

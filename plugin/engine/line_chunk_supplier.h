@@ -9,7 +9,7 @@ class LineChunkPool;
 
 // One background thread for every live LineChunkPool of the process: every
 // kRoundInterval it lets each pool supply its spares and free what came
-// back. It runs while at least one pool is attached.
+// back. It runs while at least one pool is attached, until stop.
 namespace LineChunkSupplier
 {
 
@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kLongestGap{50};
 void attach(LineChunkPool& pool);
 // Once it returns, the thread no longer touches the pool.
 void detach(LineChunkPool& pool);
+// Once it returns, the thread has ended, even with pools attached; they go
+// unsupplied until the next attach starts it again.
+void stop();
 
 // For tests: while a Hold lives the thread runs no round, and each call of
 // runRound runs one where it is called.

@@ -114,6 +114,18 @@ class Ardour:
             retries.append("%s (%s)" % (ardours_fault, why.splitlines()[0]))
         raise HostError("ardour7-export failed %d times:\n%s" % (EXPORT_TRIES, "\n".join(retries)))
 
+    def exit_with_plugin(self, name, plugin):
+        """Builds a session with the plug-in and ends ardour7-lua with os.exit
+        while the plug-in is loaded and processing. Returns None when the
+        tool ended with status 0 after saving, else what went wrong."""
+        out, err = self._run("ardour7-lua", ["ardour7-lua", os.path.join(HERE, "make_session.lua"),
+                                             self.session_dir(name), name, plugin, "exit"], 300)
+        if err:
+            return err
+        if "session saved" not in out:
+            return "ardour7-lua ended before it saved the session:\n" + out
+        return None
+
     def _export(self, target, session, name):
         """Exports the session under gdb. Returns None when the export wrote
         its file, else (why, ardours_fault): ardours_fault names the fault of

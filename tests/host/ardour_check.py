@@ -6,7 +6,9 @@ In free mode the plug-in draws a pattern of its own and tells the host of it;
 the echoes must stand where the host's saved parameter values put them (no
 editor is open, so no meter block reaches the controller). An export that
 one of Ardour's own export faults ended, or that began late, is repeated and
-reported; one that ended in any other way fails the check.
+reported; one that ended in any other way fails the check. Last, ardour7-lua
+builds a session with the plug-in and ends with os.exit while the plug-in is
+loaded; it must end with status 0.
 
     ardour_check.py BUNDLE [PLUGIN_NAME]
 
@@ -165,6 +167,13 @@ def main(bundle, plugin):
             for problem in problems:
                 print("  FAIL: " + problem)
             failed = failed or bool(problems)
+    started = time.time()
+    problem = host.exit_with_plugin("exit", plugin)
+    print("== exit: ardour7-lua ended with os.exit, the plug-in in its session (%.1f s)"
+          % (time.time() - started))
+    if problem:
+        print("FAIL: " + problem)
+        failed = True
     if failed:
         print("ardour check: FAILED (sessions and renders in %s)" % host.work)
         return 1

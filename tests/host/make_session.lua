@@ -4,8 +4,10 @@
 --   ardour7-lua make_session.lua DIR NAME PLUGIN [SETTING]...
 --
 -- SETTING is "param:TITLE=VALUE" (VALUE normalized, as the host sees it; TITLE
--- may be "#N", the host's parameter N) or
--- "tempo:BEAT=BPM" (a constant tempo from quarter-note BEAT on).
+-- may be "#N", the host's parameter N),
+-- "tempo:BEAT=BPM" (a constant tempo from quarter-note BEAT on) or
+-- "exit" (once saved, the script ends with os.exit while the plug-in is still
+-- in the session, instead of closing the session).
 -- Prints each parameter it set with the range the host gives it.
 
 local dir, name, plugin_name = arg[1], arg[2], arg[3]
@@ -38,9 +40,12 @@ local function control(title)
 end
 
 local tempos = {}
+local exit_at_end = false
 for i = 4, #arg do
 	local kind, key, value = string.match(arg[i], "^(%a+):(.-)=(.+)$")
-	if kind == "param" then
+	if arg[i] == "exit" then
+		exit_at_end = true
+	elseif kind == "param" then
 		local c, port = control(key)
 		c:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
 		local _, d = plugin:get_parameter_descriptor(port, ARDOUR.ParameterDescriptor())
@@ -68,4 +73,9 @@ end
 -- Values set from here reach the plug-in's state only after a few cycles.
 ARDOUR.LuaAPI.wait_for_process_callback(32, 5000)
 Session:save_state("", false, false, false, false, false)
+if exit_at_end then
+	print("session saved")
+	io.stdout:flush()
+	os.exit(0, false)
+end
 close_session()
