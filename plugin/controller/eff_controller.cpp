@@ -191,37 +191,37 @@ tresult PLUGIN_API EffController::setParamNormalized(ParamID tag, ParamValue val
 
 tresult EffController::performEdit(ParamID tag, ParamValue valueNormalized)
 {
-    if (tag >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
-        tag <= static_cast<ParamID>(kPasteId))
-    {
-        const uint64_t bit = uint64_t{1} << tag;
-        if (switchIsOn(valueNormalized))
-        {
-            pressesSent |= bit;
-        }
-        else if (pressesSent & bit)
-        {
-            releasesHeld |= bit;
-            return kResultOk;
-        }
-    }
+    const bool command = tag >= static_cast<ParamID>(kRearrangeTapTimingsId) &&
+                         tag <= static_cast<ParamID>(kPasteId);
+    if (command && !switchIsOn(valueNormalized))
+        return kResultOk;
     return EditControllerEx1::performEdit(tag, valueNormalized);
 }
 
-void EffController::releaseCommands(uint64_t commands)
+tresult EffController::beginEdit(ParamID tag)
 {
-    for (ParamID id = kRearrangeTapTimingsId; id <= static_cast<ParamID>(kPasteId); ++id)
+    ++openGestures[tag];
+    return EditControllerEx1::beginEdit(tag);
+}
+
+tresult EffController::endEdit(ParamID tag)
+{
+    auto open = openGestures.find(tag);
+    if (open != openGestures.end() && --open->second == 0)
+        openGestures.erase(open);
+    return EditControllerEx1::endEdit(tag);
+}
+
+void EffController::reportEdit(ParamID tag, ParamValue valueNormalized)
+{
+    if (openGestures.count(tag) != 0)
     {
-        const uint64_t bit = uint64_t{1} << id;
-        if ((commands & pressesSent & bit) == 0)
-            continue;
-        pressesSent &= ~bit;
-        if (releasesHeld & bit)
-        {
-            releasesHeld &= ~bit;
-            EditControllerEx1::performEdit(id, 0.);
-        }
+        performEdit(tag, valueNormalized);
+        return;
     }
+    beginEdit(tag);
+    performEdit(tag, valueNormalized);
+    endEdit(tag);
 }
 
 IPlugView* PLUGIN_API EffController::createView(FIDString name)
@@ -286,8 +286,6 @@ void EffController::didOpen(VSTGUI::VST3Editor* /*editor*/)
 
 void EffController::willClose(VSTGUI::VST3Editor* /*editor*/)
 {
-    // no meter block may come to tell of the runs
-    releaseCommands(pressesSent);
     meterBlockPolling.editorClosed();
 }
 

@@ -9,6 +9,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
+#include <map>
 #include <vector>
 
 struct MeterBlock;
@@ -59,11 +60,16 @@ public:
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
-    // EditController: the host hears a command button's press at once and its
-    // release once the processor has run the command. A host that puts both
-    // values into one block keeps only the release, and the press is lost.
+    // EditController: the host hears a command button's press and not its
+    // release. The processor sets the command back to 0 once it has run it;
+    // a host that keeps one value per block would otherwise lose the press
+    // of a short click.
     Steinberg::tresult performEdit(Steinberg::Vst::ParamID tag,
                                    Steinberg::Vst::ParamValue valueNormalized) override;
+    // EditController: the gestures open at the host, so that an edit of the
+    // controller's own lies inside one.
+    Steinberg::tresult beginEdit(Steinberg::Vst::ParamID tag) override;
+    Steinberg::tresult endEdit(Steinberg::Vst::ParamID tag) override;
 
     // IEditControllerHostEditing: hosts that list only automatable and read-only
     // parameters without it (Ardour) thereby list the switches, menus and
@@ -123,8 +129,9 @@ private:
     void followNumeratorMenu(Steinberg::Vst::ParamID numeratorId, Steinberg::Vst::ParamID menuId,
                              const float* values);
 
-    // Sends the releases held back for the commands whose bits are set.
-    void releaseCommands(uint64_t commands);
+    // Reports an edit inside a gesture of its id: the one open, or one of
+    // its own.
+    void reportEdit(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue valueNormalized);
 
     // Asks the processor for its waiting meter blocks where the host
     // carries them as messages.
@@ -134,10 +141,8 @@ private:
     MeterBlockPolling meterBlockPolling;
     // fast input L, R, output L, R, then the same four slow
     float meterValues[kNumMeters] = {};
-    // Bit id: the press of that command went to the host and the processor
-    // has not yet told of its run; its release waits.
-    uint64_t pressesSent = 0;
-    uint64_t releasesHeld = 0;
+    // Per parameter: the gestures begun at the host and not yet ended.
+    std::map<Steinberg::Vst::ParamID, int> openGestures;
     // The parameter whose change setParamNormalized is announcing.
     Steinberg::Vst::ParamID tagBeingSet = Steinberg::Vst::kNoParamId;
     std::vector<MessageController*> messageControllers;

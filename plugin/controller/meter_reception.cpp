@@ -118,11 +118,10 @@ void EffController::advanceMeters(const MeterBlock& block)
         setParamNormalized(kMeterIds[m], meterValues[m]);
 }
 
-// Values changed inside the processor, each reported as one edit on its own.
+// Values changed inside the processor, each reported as an edit of its own.
 // Only registered parameters are reported, with the value the parameter holds.
 void EffController::mirrorChangedValues(const MeterBlock& block)
 {
-    releaseCommands(block.changedMask);
     for (int k = 0; k < MeterBlock::kNumValues; ++k)
     {
         if ((block.changedMask & (uint64_t{1} << k)) == 0)
@@ -130,7 +129,7 @@ void EffController::mirrorChangedValues(const MeterBlock& block)
         const auto id = static_cast<ParamID>(k);
         setParamNormalized(id, block.values[k]);
         if (getParameterObject(id))
-            performEdit(id, getParamNormalized(id));
+            reportEdit(id, getParamNormalized(id));
     }
 }
 

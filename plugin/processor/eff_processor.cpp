@@ -560,7 +560,7 @@ void EffProcessor::applyNumeratorMenu(int32 menu, float value)
 
 void EffProcessor::runCommand(int32 id)
 {
-    commandsRun |= uint64{1} << id;
+    commandsToRest |= uint64{1} << id;
     switch (id)
     {
     case kRearrangeTapTimingsId:
@@ -660,8 +660,7 @@ void EffProcessor::sendMeterBlock()
     block.tapSpacingSamples = engine.editedTapSet().spacingSamples;
     block.predelaySamples = engine.editedTapSet().predelaySamples;
     block.reserved = 0;
-    block.changedMask = commandsRun;
-    commandsRun = 0;
+    block.changedMask = 0;
     for (int32 id = 0; id < MeterBlock::kNumValues; ++id)
     {
         const float value = liveValueOf(id);
@@ -716,6 +715,19 @@ void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
             static_cast<ParamID>(kNumeratorMenus[menu].menuId), queueIndex);
         if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
             hostMenuValues[menu] = value;
+    }
+    // A command that ran is back at rest, whoever pressed it: the host's
+    // next press is a change again, and a project saved now holds 0.
+    for (int32 id = kRearrangeTapTimingsId; id <= kPasteId; ++id)
+    {
+        const uint64 bit = uint64{1} << id;
+        if ((commandsToRest & bit) == 0)
+            continue;
+        int32 queueIndex = 0;
+        int32 pointIndex = 0;
+        IParamValueQueue* queue = outputs->addParameterData(static_cast<ParamID>(id), queueIndex);
+        if (queue && queue->addPoint(0, 0.0, pointIndex) == kResultTrue)
+            commandsToRest &= ~bit;
     }
 }
 

@@ -102,9 +102,9 @@ private:
     float hostValues[MeterBlock::kNumValues] = {};
     // The same for the two numerator menus.
     float hostMenuValues[kNumNumeratorMenus] = {};
-    // Bit id: the command ran since the last meter block, which tells the
-    // controller so.
-    uint64 commandsRun = 0;
+    // Bit id: the command ran, and the host has not yet been told that it
+    // is back at 0.
+    uint64 commandsToRest = 0;
     // Every normalized value in the layout of the state stream.
     float liveValues[kNumStateValues] = {};
     float* activeSet; // activeSet[id] is the active set's value of id 3-48

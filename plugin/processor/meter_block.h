@@ -21,8 +21,7 @@ struct MeterBlock
     int32_t tapSpacingSamples; // of the engine's newest tap set
     int32_t predelaySamples;
     uint32_t reserved;        // always 0
-    uint64_t changedMask;     // bit k: values[k] changed inside the processor;
-                              // bits 56-61: that command ran
+    uint64_t changedMask;     // bit k: values[k] changed inside the processor
     float values[kNumValues]; // normalized; 0-2 shared, 3-48 the active set
 };
 #pragma pack(pop)

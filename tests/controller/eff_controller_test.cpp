@@ -119,6 +119,28 @@ TEST_F(EffControllerTest, AnEditReachesTheHostOnceThoughTheEditedControlEchoesIt
     }
 }
 
+// A command button's gesture reaches the host with its press alone: the
+// processor sets the command back to 0 once it has run, and a host that
+// keeps one value per block would let the release override the press.
+TEST_F(EffControllerTest, ACommandButtonsGestureCarriesOnlyItsPress)
+{
+    using Kind = RecordingComponentHandler::Kind;
+    for (ParamID id = kRearrangeTapTimingsId; id <= static_cast<ParamID>(kPasteId); ++id)
+    {
+        edits().clear();
+        controller->beginEdit(id);
+        controller->performEdit(id, 1.);
+        controller->performEdit(id, 0.);
+        controller->endEdit(id);
+        ASSERT_EQ(edits().size(), 3u) << id;
+        EXPECT_EQ(edits()[0].kind, Kind::kBegin) << id;
+        EXPECT_EQ(edits()[1].kind, Kind::kPerform) << id;
+        EXPECT_EQ(edits()[1].id, id);
+        EXPECT_EQ(edits()[1].value, 1.) << id;
+        EXPECT_EQ(edits()[2].kind, Kind::kEnd) << id;
+    }
+}
+
 TEST_F(EffControllerTest, ReferencesAreCountedOncePerObject)
 {
     auto* receiver = FUnknownPtr<IDataExchangeReceiver>(editController).getInterface();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace MyCompanyName
 {
@@ -62,14 +63,29 @@ protected:
 
     void deliver(MeterBlock block) { deliver({exchangeBlock(block)}); }
 
+    // The values reported to the host; each must lie inside a gesture of
+    // its id.
     std::vector<std::pair<ParamID, ParamValue>> performedEdits()
     {
+        using Kind = RecordingComponentHandler::Kind;
         std::vector<std::pair<ParamID, ParamValue>> performed;
+        std::map<ParamID, int> openGestures;
         for (const auto& edit : edits())
         {
-            EXPECT_EQ(edit.kind, RecordingComponentHandler::Kind::kPerform);
-            performed.emplace_back(edit.id, edit.value);
+            if (edit.kind == Kind::kBegin)
+                ++openGestures[edit.id];
+            else if (edit.kind == Kind::kEnd)
+                EXPECT_GE(--openGestures[edit.id], 0)
+                    << "a gesture of " << edit.id << " ended twice";
+            else
+            {
+                EXPECT_GT(openGestures[edit.id], 0)
+                    << "the edit of " << edit.id << " lies outside a gesture";
+                performed.emplace_back(edit.id, edit.value);
+            }
         }
+        for (const auto& [id, open] : openGestures)
+            EXPECT_EQ(open, 0) << "a gesture of " << id << " left open";
         return performed;
     }
 };
@@ -152,40 +168,22 @@ TEST_F(MeterReceptionTest, MaskGivesOneEditPerSetBitInIdOrder)
     EXPECT_EQ(value(kTapActiveEditLastId), 1.);
 }
 
-// A host may put a press and its release into one block and keep only the
-// release: the release waits for the block that tells of the command's run.
-TEST_F(MeterReceptionTest, ACommandsReleaseWaitsForTheBlockThatTellsOfItsRun)
+// A value the processor changes while the user drags it: its edit goes
+// into the gesture that is open and opens none of its own.
+TEST_F(MeterReceptionTest, AMirroredEditGoesIntoTheGestureThatIsOpen)
 {
-    const uint64_t ran = uint64_t{1} << kRearrangeTapsId;
-    const std::vector<std::pair<ParamID, ParamValue>> press = {{kRearrangeTapsId, 1.}};
-    const std::vector<std::pair<ParamID, ParamValue>> pressAndRelease = {{kRearrangeTapsId, 1.},
-                                                                         {kRearrangeTapsId, 0.}};
-    controller->performEdit(kRearrangeTapsId, 1.);
-    controller->performEdit(kRearrangeTapsId, 0.);
-    EXPECT_EQ(performedEdits(), press);
-
+    using Kind = RecordingComponentHandler::Kind;
+    controller->beginEdit(kDelayTimeId);
     MeterBlock block = quietBlock(0.1f);
-    block.changedMask = uint64_t{1} << kUndoId;
+    block.changedMask = uint64_t{1} << kDelayTimeId;
+    block.values[kDelayTimeId] = 0.25f;
     deliver(block);
-    EXPECT_EQ(performedEdits(), press);
-    block.changedMask = ran;
-    deliver(block);
-    EXPECT_EQ(performedEdits(), pressAndRelease);
-    deliver(block);
-    EXPECT_EQ(performedEdits(), pressAndRelease);
-
-    // with the editor closed no block may come
-    edits().clear();
-    controller->performEdit(kRearrangeTapsId, 1.);
-    controller->performEdit(kRearrangeTapsId, 0.);
-    controller->willClose(nullptr);
-    EXPECT_EQ(performedEdits(), pressAndRelease);
-
-    // a release without a press, as a host's own, passes
-    edits().clear();
-    controller->performEdit(kPasteId, 0.);
-    const std::vector<std::pair<ParamID, ParamValue>> release = {{kPasteId, 0.}};
-    EXPECT_EQ(performedEdits(), release);
+    controller->endEdit(kDelayTimeId);
+    ASSERT_EQ(edits().size(), 3u);
+    EXPECT_EQ(edits()[0].kind, Kind::kBegin);
+    EXPECT_EQ(edits()[1].kind, Kind::kPerform);
+    EXPECT_EQ(edits()[1].value, 0.25);
+    EXPECT_EQ(edits()[2].kind, Kind::kEnd);
 }
 
 TEST_F(MeterReceptionTest, TwoBlocksOfABatchReportBothValues)
@@ -387,7 +385,8 @@ TEST_F(MeterReceptionTest, BlocksArriveAsFallbackMessages)
     EXPECT_EQ(controller->notify(data), kResultOk);
     EXPECT_NEAR(value(kOutputRId), 2. / 3., 1e-5);
     EXPECT_EQ(value(kEditTapsId), 1.);
-    EXPECT_EQ(edits().size(), 1u);
+    const std::vector<std::pair<ParamID, ParamValue>> editTaps = {{kEditTapsId, 1.}};
+    EXPECT_EQ(performedEdits(), editTaps);
 
     auto closed = message("DataExchangeQueueClosed");
     EXPECT_EQ(controller->notify(closed), kResultOk);

@@ -85,6 +85,7 @@ THREE_TAPS_TWO_SKIPS = [
     "param:Number of Taps=%.9f" % (3 / 16.0), "param:Number of Skips=%.9f" % (2 / 16.0)]
 AB_ID = 0
 NUMBER_OF_TAPS_ID = 15
+PASTE_ID = 61
 # "Paste" is hidden, and Ardour titles it "hidden": it is named by its place
 # in the host's list.
 PASTE = "#55"
@@ -99,10 +100,11 @@ CASES = [
         "param:Predelay Sync=1", "param:Predelay Numerator=0"], default_taps, {}),
     # A command and the set switch through the host's own parameters, which
     # the plug-in neither automates nor shows as read-only: "Paste" copies set A
-    # onto B and makes B active, B draws three taps, "AB" goes back to A.
-    ("sets", free_spacing, FREE_TIMING + ["param:%s=1" % PASTE, "param:%s=0" % PASTE]
+    # onto B and makes B active, B draws three taps, "AB" goes back to A. The
+    # host presses "Paste" and never releases it: the plug-in sets it back to 0.
+    ("sets", free_spacing, FREE_TIMING + ["param:%s=1" % PASTE]
      + THREE_TAPS_TWO_SKIPS + ["param:AB=0"], default_taps,
-     {AB_ID: 0.0, NUMBER_OF_TAPS_ID: 4 / 16.0}),
+     {AB_ID: 0.0, NUMBER_OF_TAPS_ID: 4 / 16.0, PASTE_ID: 0.0}),
 ]
 
 

@@ -306,16 +306,28 @@ class LiveHost::Handler : public U::Implements<U::Directly<IComponentHandler>>
 public:
     explicit Handler(LiveHost& host) : host(host) {}
 
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit(ParamID id) override
+    {
+        std::lock_guard<std::mutex> lock(host.mutex);
+        host.openGestures.insert(id);
+        return kResultOk;
+    }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
     {
         std::lock_guard<std::mutex> lock(host.mutex);
         host.edits.emplace_back(id, value);
+        if (host.openGestures.count(id) != 0)
+            host.gesturedEdits.emplace_back(id, value);
         host.known[id] = value;
         host.toProcessor.emplace_back(id, value);
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID id) override
+    {
+        std::lock_guard<std::mutex> lock(host.mutex);
+        host.openGestures.erase(id);
+        return kResultOk;
+    }
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 
 private:
@@ -796,6 +808,12 @@ std::vector<std::pair<ParamID, double>> LiveHost::performedEdits()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return edits;
+}
+
+std::vector<std::pair<ParamID, double>> LiveHost::editsInGestures()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return gesturedEdits;
 }
 
 std::vector<float> LiveHost::processorState()

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -104,6 +105,8 @@ public:
     // controller or an output parameter change from the processor.
     bool hostKnows(Steinberg::Vst::ParamID id, double& value);
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> performedEdits();
+    // Those that came between a beginEdit and an endEdit of their id.
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> editsInGestures();
     std::vector<float> processorState();
 
     // Calls the module made on the audio thread that a host must not get
@@ -154,6 +157,8 @@ private:
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> fromProcessor;
     std::map<Steinberg::Vst::ParamID, double> known;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> edits;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> gesturedEdits;
+    std::set<Steinberg::Vst::ParamID> openGestures;
 
     Steinberg::IPtr<Steinberg::IPlugView> view;
     Steinberg::IPtr<Frame> frame;

@@ -133,6 +133,53 @@ TEST(LiveHost, ArdourLikeHostShowsTheLiveDisplaysInAnOpenEditor)
     EXPECT_EQ(host.messagesOnAudioThread(), 0);
 }
 
+// The "Paste" button, which switches the active set with each run: its
+// clicks reach a host that keeps one value per parameter and block, as
+// Ardour's does. Each click runs "Paste" once, its edit lies inside the
+// button's gesture, and the host's value comes back to 0; so does a press
+// that the host makes itself.
+TEST(LiveHost, EachCommandPressRunsOnceAndComesBackToRest)
+{
+    constexpr int kPasteX = 630;
+    constexpr int kPasteY = 15;
+    LiveHost host({});
+    ASSERT_EQ(host.error(), "");
+    host.startAudio();
+    ASSERT_TRUE(host.openEditor());
+    ASSERT_TRUE(host.runUntil([&] { return host.editorDrawn(); }));
+    const auto pastedTo = [&](float ab)
+    {
+        double known = -1.0;
+        const std::vector<float> state = host.processorState();
+        return state.size() == 95u && state[kABId] == ab && host.hostKnows(kPasteId, known) &&
+               known == 0.0;
+    };
+
+    for (const float ab : {1.0f, 0.0f})
+    {
+        host.click(kPasteX, kPasteY);
+        ASSERT_TRUE(host.runUntil([&] { return pastedTo(ab); })) << "click to set " << ab;
+        ASSERT_TRUE(play(host, 0.3));
+        EXPECT_TRUE(pastedTo(ab)) << "ran more than once";
+        EXPECT_EQ(host.controllerValue(kPasteId), 0.0);
+    }
+    std::vector<std::pair<Vst::ParamID, double>> pasteEdits;
+    for (const auto& edit : host.performedEdits())
+        if (edit.first == static_cast<Vst::ParamID>(kPasteId))
+            pasteEdits.push_back(edit);
+    const std::vector<std::pair<Vst::ParamID, double>> twoPresses = {{kPasteId, 1.0},
+                                                                     {kPasteId, 1.0}};
+    EXPECT_EQ(pasteEdits, twoPresses);
+    EXPECT_EQ(host.editsInGestures(), host.performedEdits()) << "an edit outside its gesture";
+
+    host.hostChange(kPasteId, 1.0);
+    EXPECT_TRUE(host.runUntil([&] { return pastedTo(1.0f); }));
+    EXPECT_EQ(host.controllerValue(kPasteId), 0.0) << "the button still drawn pressed";
+
+    host.runFor(1200ms); // the debug build's opening animation
+    host.closeEditor();
+}
+
 // Users close an editor and open one again, in the same host or in one that
 // loads the module anew; each time the editor must come on the screen.
 TEST(LiveHost, AnEditorOpenedAgainIsDrawnAgain)

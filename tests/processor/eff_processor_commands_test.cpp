@@ -60,8 +60,7 @@ TEST_F(EffProcessorTwoSets, PasteCopiesTheActiveSetSwitchesAndReportsAB)
                            before.begin() + kSetFirstId));
     const auto block = host.nextMeterBlock();
     ASSERT_TRUE(block);
-    // the controller also learns that the command ran
-    EXPECT_EQ(block->changedMask, bit(kABId) | bit(kPasteId));
+    EXPECT_EQ(block->changedMask, bit(kABId));
 }
 
 struct PressCase
@@ -69,6 +68,7 @@ struct PressCase
     const char* name;
     std::vector<std::vector<double>> blocks; // the "Paste" points of each block
     float expectedAB;                        // 1 after one run, 0 after none or two
+    std::vector<bool> ran;                   // per block: the command ran in it
 };
 
 void PrintTo(const PressCase& pressCase, std::ostream* out)
@@ -80,25 +80,43 @@ class CommandPressTest : public testing::TestWithParam<PressCase>
 {
 };
 
-TEST_P(CommandPressTest, CommandRunsOncePerPress)
+// The output changes of the last block: what they tell the host of "Paste".
+std::vector<double> reportedPaste(const TestHost& host)
+{
+    std::vector<double> values;
+    for (const ParamPoint& point : host.reported())
+        if (point.id == static_cast<ParamID>(kPasteId))
+            values.push_back(point.value);
+    return values;
+}
+
+// The command runs once per press, and the block it ran in sets the host's
+// value back to 0, however the host delivers the press.
+TEST_P(CommandPressTest, CommandRunsOncePerPressAndComesBackToRest)
 {
     TestHost host;
-    for (const std::vector<double>& points : GetParam().blocks)
+    const PressCase& press = GetParam();
+    for (size_t block = 0; block < press.blocks.size(); ++block)
     {
         std::vector<ParamPoint> queue;
-        for (double value : points)
+        for (double value : press.blocks[block])
             queue.push_back({kPasteId, value});
         host.processBlock(512, queue);
+        EXPECT_EQ(reportedPaste(host),
+                  press.ran[block] ? std::vector<double>{0.0} : std::vector<double>{})
+            << "block " << block;
     }
-    EXPECT_EQ(host.saveState()[kABId], GetParam().expectedAB);
+    EXPECT_EQ(host.saveState()[kABId], press.expectedAB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, CommandPressTest,
-    testing::Values(PressCase{"PressAndReleaseInOneBlock", {{1.0, 0.0}}, 1.0f},
-                    PressCase{"PressAndReleaseInTwoBlocks", {{1.0}, {0.0}}, 1.0f},
-                    PressCase{"ReleaseAlone", {{0.0}}, 0.0f},
-                    PressCase{"TwoPresses", {{1.0, 0.0}, {1.0}, {0.0}}, 0.0f}),
+    testing::Values(PressCase{"PressAndReleaseInOneBlock", {{1.0, 0.0}}, 1.0f, {true}},
+                    PressCase{"PressAndReleaseInTwoBlocks", {{1.0}, {0.0}}, 1.0f, {true, false}},
+                    PressCase{"PressAlone", {{1.0}, {}}, 1.0f, {true, false}},
+                    PressCase{"ReleaseAlone", {{0.0}}, 0.0f, {false}},
+                    PressCase{"TwoPresses", {{1.0, 0.0}, {1.0}, {0.0}}, 0.0f, {true, true, false}},
+                    PressCase{"TwoPressesWithoutReleases", {{1.0}, {1.0}}, 0.0f, {true, true}}),
     [](const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
 TEST(EffProcessorCommands, UndoInAFlushUndoesOnceAndIsReportedWithTheNextAudio)
@@ -112,6 +130,12 @@ TEST(EffProcessorCommands, UndoInAFlushUndoesOnceAndIsReportedWithTheNextAudio)
     host.flush({{kUndoId, 1.0}});
     EXPECT_EQ(host.saveState()[kDryWetId], defaultDryWet);
     EXPECT_EQ(host.exchange().numSent, sent);
+    // the flush itself sets the host's "Undo" back to 0
+    bool undoAtRest = false;
+    for (const ParamPoint& point : host.reported())
+        undoAtRest =
+            undoAtRest || (point.id == static_cast<ParamID>(kUndoId) && point.value == 0.0);
+    EXPECT_TRUE(undoAtRest);
 
     const auto block = host.nextMeterBlock();
     ASSERT_TRUE(block);

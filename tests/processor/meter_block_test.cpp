@@ -94,7 +94,7 @@ TEST(MeterBlock, WithoutAFreeBlockTimeAndChangesWaitForTheNextOne)
     ASSERT_EQ(host.exchange().numSent, sent + 1);
     const MeterBlock& late = host.exchange().lastSent;
     EXPECT_NEAR(late.elapsedSeconds, blocks * kBlockSeconds, 1e-5f);
-    EXPECT_EQ(late.changedMask, (uint64{1} << kABId) | (uint64{1} << kPasteId));
+    EXPECT_EQ(late.changedMask, uint64{1} << kABId);
 
     const auto next = host.nextMeterBlock();
     ASSERT_TRUE(next);
@@ -234,9 +234,11 @@ TEST(HostReport, ValuesTheProcessorChangesReachTheHostInTheSameBlock)
     host.processBlock(512);
     ASSERT_TRUE(host.reported().empty());
     host.flush({});
-    ASSERT_EQ(host.reported().size(), 1u);
+    ASSERT_EQ(host.reported().size(), 2u);
     EXPECT_EQ(host.reported()[0].id, static_cast<ParamID>(kABId));
     EXPECT_EQ(host.reported()[0].value, 1.0);
+    EXPECT_EQ(host.reported()[1].id, static_cast<ParamID>(kPasteId)) << "back at rest";
+    EXPECT_EQ(host.reported()[1].value, 0.0);
 }
 
 // A host saves every value it knows with its project and sends them all back
