@@ -78,6 +78,15 @@ bool holdsPress(IParamValueQueue& queue)
     return false;
 }
 
+// A value for the host at the block's start; false when the host took none.
+bool addOutputPoint(IParameterChanges& outputs, ParamID id, ParamValue value)
+{
+    int32 queueIndex = 0;
+    int32 pointIndex = 0;
+    IParamValueQueue* queue = outputs.addParameterData(id, queueIndex);
+    return queue && queue->addPoint(0, value, pointIndex) == kResultTrue;
+}
+
 // The microseconds within the current millisecond of the UTC clock, 0-999.
 float rearrangeSeed()
 {
@@ -695,10 +704,7 @@ void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
         // the set's first id names no parameter
         if (id == kSetFirstId || !differ(value, hostValues[id]))
             continue;
-        int32 queueIndex = 0;
-        int32 pointIndex = 0;
-        IParamValueQueue* queue = outputs->addParameterData(static_cast<ParamID>(id), queueIndex);
-        if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
+        if (addOutputPoint(*outputs, static_cast<ParamID>(id), value))
             hostValues[id] = value;
     }
     // The host saves the menus with its project and sends them back when it
@@ -709,11 +715,7 @@ void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
         const float value = liveValueOf(kNumeratorMenus[menu].numeratorId);
         if (!differ(value, hostMenuValues[menu]))
             continue;
-        int32 queueIndex = 0;
-        int32 pointIndex = 0;
-        IParamValueQueue* queue = outputs->addParameterData(
-            static_cast<ParamID>(kNumeratorMenus[menu].menuId), queueIndex);
-        if (queue && queue->addPoint(0, value, pointIndex) == kResultTrue)
+        if (addOutputPoint(*outputs, static_cast<ParamID>(kNumeratorMenus[menu].menuId), value))
             hostMenuValues[menu] = value;
     }
     // A command that ran is back at rest, whoever pressed it: the host's
@@ -723,10 +725,7 @@ void EffProcessor::reportChangesToHost(IParameterChanges* outputs)
         const uint64 bit = uint64{1} << id;
         if ((commandsToRest & bit) == 0)
             continue;
-        int32 queueIndex = 0;
-        int32 pointIndex = 0;
-        IParamValueQueue* queue = outputs->addParameterData(static_cast<ParamID>(id), queueIndex);
-        if (queue && queue->addPoint(0, 0.0, pointIndex) == kResultTrue)
+        if (addOutputPoint(*outputs, static_cast<ParamID>(id), 0.0))
             commandsToRest &= ~bit;
     }
 }
